@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every test: C++ units and service tests (ctest), interface units (Vitest), end-to-end
+# tests against the real local service in Debian's Chromium, and the host tests in a real
+# WebKitGTK window under Xvfb. Each stage prints its runner's own summary.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+failed=()
+
+stage() { echo; echo "==== $1"; }
+
+stage "C++ tests (ctest)"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2 || failed+=(ctest)
+
+stage "interface unit tests (vitest)"
+(cd ui && npx vitest run) || failed+=(vitest)
+
+if [[ -f ui/vitest.e2e.config.ts ]]; then
+  stage "end-to-end tests (service + Chromium)"
+  (cd ui && npx vitest run --config vitest.e2e.config.ts) || failed+=(e2e)
+fi
+
+stage "host tests in a real window (Xvfb)"
+scripts/with-desktop-session.sh node --test --test-reporter=spec host/tests/gui/ || failed+=(host-gui)
+
+echo
+if ((${#failed[@]})); then
+  echo "FAILED stages: ${failed[*]}"
+  exit 1
+fi
+echo "all test stages passed"

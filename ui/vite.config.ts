@@ -1,0 +1,23 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+import { readBuildSettings } from "./build-settings";
+
+const profile = process.env.QUORVEL_PROFILE ?? "development";
+const settings = readBuildSettings(profile);
+
+export default defineConfig({
+  plugins: [react()],
+  define: {
+    __QUORVEL_BUILD__: JSON.stringify({ profile, ...settings }),
+  },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    sourcemap: false,
+  },
+  test: {
+    environment: "jsdom",
+    include: ["core/**/*.test.{ts,tsx}", "messaging/**/*.test.{ts,tsx}", "servers/**/*.test.{ts,tsx}", "voice/**/*.test.{ts,tsx}"],
+    setupFiles: ["./vitest.setup.ts"],
+  },
+});
