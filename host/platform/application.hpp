@@ -1,0 +1,67 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/app_config.hpp"
+
+namespace quorvel::platform {
+
+// A top-level window of the application. Requests report failure instead of throwing; the
+// host's window logic ignores those failures on purpose.
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual bool is_web_view_window() const = 0;
+  virtual bool hide() = 0;
+  virtual bool show() = 0;
+  virtual bool unminimize() = 0;
+  virtual bool set_focus() = 0;
+  virtual bool is_visible() const = 0;
+};
+
+// A host service started with the application, in registration order.
+struct HostService {
+  std::string name;
+  std::function<void(const config::Context&)> start;
+};
+
+struct ApplicationOptions {
+  // Lets the web driver take over the window for automated tests (development builds only).
+  bool automation = false;
+};
+
+// The platform's application object: event loop, windows and the services registered on it.
+class Application {
+ public:
+  virtual ~Application() = default;
+
+  virtual void register_service(HostService service) = 0;
+
+  // Runs once on the main thread after the configured window exists. An error text stops the
+  // application from starting.
+  using SetupStep = std::function<std::optional<std::string>(Application&)>;
+  virtual void set_setup(SetupStep setup) = 0;
+
+  // Creates the configured window, runs the setup step and the event loop. Returns the exit
+  // status once the loop has ended.
+  virtual int run(const config::Context& context) = 0;
+
+  virtual Window* window(std::string_view label) = 0;
+
+  // Runs `task` on the main thread. Returns false when the event loop can no longer take it.
+  virtual bool post(std::function<void()> task) = 0;
+
+  // Ends the event loop in order with the given status.
+  virtual void request_exit(int status) = 0;
+};
+
+// The application object of the desktop this host was built for (GTK + WebKitGTK).
+std::unique_ptr<Application> create_application(int& argc, char**& argv,
+                                                ApplicationOptions options);
+
+}  // namespace quorvel::platform
