@@ -1,0 +1,53 @@
+import { textParam } from "../params";
+import type { Params, TextFamily } from "../types";
+
+export const app = {
+  "app.updater.startupChecking": "Yeni sürüm var mı diye kontrol ediliyor...",
+  "app.updater.skip": "Atla ve uygulamaya devam et",
+  "app.updater.downloading": "Güncelleme indiriliyor...",
+  "app.updater.finishing": "Kurulum tamamlanıyor. Uygulama yeniden başlatılacak.",
+  "app.updater.updateFound": "Yeni sürüm bulundu. İndirme başlatılıyor...",
+  "app.updater.prepareTitle": "Quorvel hazırlanıyor",
+  "app.updater.errorTitle": "Güncelleme tamamlanamadı",
+  "app.updater.installingTitle": "Quorvel güncelleniyor",
+  "app.updater.metaChecking": "Güncelleme servisi kontrol ediliyor",
+  "app.updater.metaError": "Yeni sürüm zorunlu olduğu için devam etmeden önce yeniden denenmesi gerekiyor.",
+  "app.updater.metaProgress": (p: Params<"value">) => `%${textParam(p.value)} tamamlandı`,
+  "app.updater.metaPreparing": "İndirme ilerlemesi hazırlanıyor",
+  "app.updater.downloadProgressWithTotal": (p: Params<"downloaded" | "total">) =>
+    `${textParam(p.downloaded)} / ${textParam(p.total)} indirildi`,
+  "app.updater.downloadProgress": (p: Params<"downloaded">) => `${textParam(p.downloaded)} indirildi`,
+  "app.updater.deepLinkFailed": "Masaüstü bağlantıları başlatılamadı. Uygulamayı yeniden açmayı dene.",
+  "app.updater.downloadFailed": "Güncelleme indirilirken bir sorun oluştu. Lütfen yeniden dene.",
+  "app.invite.accepted": "Davet kabul edildi",
+  "app.invite.alreadyOpened": "Zaten bu sunucudaydın, sunucu doğrudan açıldı",
+  "app.invite.openFailed": "Davet bağlantısı açılamadı",
+  "app.handoff.failed": "Masaüstü oturum aktarımı tamamlanamadı",
+  "app.deepLink.invalid": "Masaüstü bağlantısı geçersiz.",
+  "app.page.serverFocusDefault": "Sakin ve berrak bir operasyon yüzeyi hazır.",
+  "app.page.inviteMemberAlreadyThere": (p: Params<"member" | "server">) =>
+    `${textParam(p.member)} zaten ${textParam(p.server)} sunucusunda`,
+  "app.page.serverInviteSent": (p: Params<"server" | "member">) =>
+    `${textParam(p.server)} daveti ${textParam(p.member)} kişisine gönderildi`,
+  "app.page.blocked": (p: Params<"name">) => `${textParam(p.name)} engellendi`,
+  "app.page.unblocked": (p: Params<"name">) => `${textParam(p.name)} engeli kaldırıldı`,
+  "app.page.groupCreated": "Grup oluşturuldu",
+  "app.page.loading.kicker": "Başlatılıyor",
+  "app.page.loading.title": "Kontrol katmanı hazırlanıyor",
+  "app.page.loading.body": "Sunucular, sohbetler ve bildirimler yükleniyor.",
+  "app.page.loading.status": "Veri akışı eşitleniyor",
+  "app.page.memberPlaceholder.title": "Beklemede",
+  "app.page.memberPlaceholder.body": "Etkin bir sunucu seçildiğinde ekip görünümü burada açılır.",
+  "app.page.channelPlaceholder.kicker": "Kanal paneli",
+  "app.page.channelPlaceholder.title": "Kanal alanı bekliyor",
+  "app.page.channelPlaceholder.body": "Bir sunucu açtığında kanallar ve ses odaları burada listelenir.",
+  "app.page.groupModal.title": "Yeni grup oluştur",
+  "app.page.groupModal.description":
+    "Grup sohbetleri yalnızca kabul edilmiş arkadaşlarla açılır. İstersen grup adını boş bırakabilirsin.",
+  "app.page.groupModal.confirm": "Grup oluştur",
+  "app.page.channelContent.readyKicker": "Hazır",
+  "app.page.channelContent.waitingTitle": "Bir kanal seç",
+  "app.page.channelContent.waitingBody": "Sohbete başlamak için kanal panelinden bir metin kanalı seç.",
+  "app.page.channelContent.focusKicker": "Sunucu odağı",
+  "app.page.channelContent.noActiveChannel": "Etkin kanal yok",
+} satisfies TextFamily;

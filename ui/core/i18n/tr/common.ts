@@ -1,0 +1,30 @@
+import { countParam, textParam } from "../params";
+import type { Params, TextFamily } from "../types";
+
+export const common = {
+  "common.add": "Ekle",
+  "common.cancel": "İptal",
+  "common.close": "Kapat",
+  "common.create": "Oluştur",
+  "common.creating": "Oluşturuluyor...",
+  "common.default": "Varsayılan",
+  "common.delete": "Sil",
+  "common.deleting": "Siliniyor...",
+  "common.loading": "Yükleniyor...",
+  "common.none": "Yok",
+  "common.open": "Aç",
+  "common.permissions": "İzinler",
+  "common.processing": "İşleniyor...",
+  "common.retry": "Tekrar dene",
+  "common.save": "Kaydet",
+  "common.search": "Ara",
+  "common.settings": "Ayarlar",
+  "common.system": "Sistem",
+  "common.unknown": "Bilinmiyor",
+  "common.botBadge": "BOT",
+  "common.membersCount": (p: Params<"count">) => `${countParam(p.count)} üye`,
+  "common.peopleCount": (p: Params<"count">) => `${countParam(p.count)} kişi`,
+  "common.updatedAt": (p: Params<"value">) => `Güncellendi: ${textParam(p.value)}`,
+  "common.loadMore": "Daha fazla yükle",
+  "common.download": "İndir",
+} satisfies TextFamily;
