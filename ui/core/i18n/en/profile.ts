@@ -1,0 +1,36 @@
+import { textParam } from "../params";
+import type { profile as source } from "../tr/profile";
+import type { Translation } from "../types";
+
+export const profile: Translation<typeof source> = {
+  "profile.modal.closeAria": "Close profile",
+  "profile.modal.message": "Send Message",
+  "profile.modal.messageOpening": "Opening...",
+  "profile.modal.loadingTitle": "Loading profile...",
+  "profile.modal.userFallback": "User",
+  "profile.modal.nicknameInServer": (p) => `In this server: ${textParam(p.value)}`,
+  "profile.modal.loadingBadges": "Preparing profile details...",
+  "profile.tab.info": "User Info",
+  "profile.tab.servers": "Servers",
+  "profile.tab.mutualServers": "Mutual Servers",
+  "profile.tab.friends": "Friends",
+  "profile.tab.mutualFriends": "Mutual Friends",
+  "profile.section.serverRoles": "Roles in this server",
+  "profile.section.note": "Note",
+  "profile.section.noteVisibleOnlyToYou": "Visible only to you",
+  "profile.section.noteLoading": "Loading note...",
+  "profile.section.notePlaceholder": "Add a private note for yourself",
+  "profile.section.noteSaving": "Saving...",
+  "profile.section.serversLoading": "Loading servers...",
+  "profile.section.serversEmptySelf": "There are no visible servers yet.",
+  "profile.section.serversEmptyOther": "There are no mutual servers with this user right now.",
+  "profile.section.friendsLoading": "Loading friends...",
+  "profile.section.friendsEmptySelf": "There is no one on your friends list yet.",
+  "profile.section.friendsEmptyOther": "There are no mutual friends with this user.",
+  "profile.toast.loadFailed": "User profile could not be loaded",
+  "profile.toast.noteSaveFailed": "Profile note could not be saved",
+  "profile.badge.friend": "Friend",
+  "profile.badge.friendSince": (p) => `Friend • ${textParam(p.value)}`,
+  "profile.badge.notFriend": "Not a friend",
+  "profile.badge.inServer": (p) => `${textParam(p.value)} in server`,
+};
