@@ -1,0 +1,16 @@
+#include "domain/legal.hpp"
+#include "domain/routes.hpp"
+
+namespace quorvel::domain {
+
+void add_legal_routes(http::Router& router, Services& s) {
+  router.add(
+      "GET", "/legal/catalog",
+      [&s](http::RequestContext&) {
+        auto session = s.db.session();
+        return http::Reply(nlohmann::json{{"documents", current_legal_documents(session)}});
+      },
+      http::Access::anyone);
+}
+
+}  // namespace quorvel::domain

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+#include "domain/access_tokens.hpp"
+#include "domain/clock.hpp"
+#include "store/database.hpp"
+
+namespace quorvel::domain {
+
+struct Lifetimes {
+  std::chrono::seconds access_token{900};
+  std::chrono::seconds refresh_token{std::chrono::hours(24 * 30)};
+  std::chrono::seconds handoff_code{120};
+};
+
+// What the route handlers share. Owned by the application; handlers hold a reference.
+struct Services {
+  store::Database& db;
+  const AccessTokens& tokens;
+  Lifetimes lifetimes;
+  Clock clock;
+};
+
+}  // namespace quorvel::domain

@@ -1,0 +1,348 @@
+// The only translation unit that includes Boost.Beast: everything else sees http::Request and
+// http::Response.
+#include "http/server.hpp"
+
+#include <atomic>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "http/api_error.hpp"
+#include "http/request_log.hpp"
+#include "http/router.hpp"
+
+namespace quorvel::http {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace websocket = boost::beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double elapsed_ms(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+Request to_request(const bhttp::request<bhttp::string_body>& message, const std::string& remote) {
+  Request request;
+  request.method = std::string(message.method_string());
+  request.target = std::string(message.target());
+  split_target(request);
+  for (const auto& field : message) {
+    std::string name(field.name_string());
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    request.headers.emplace_back(std::move(name), std::string(field.value()));
+  }
+  request.body = message.body();
+  request.remote_address = remote;
+  return request;
+}
+
+bhttp::response<bhttp::string_body> to_message(Response response, unsigned version, bool keep_alive) {
+  bhttp::response<bhttp::string_body> message{static_cast<bhttp::status>(response.status), version};
+  message.set(bhttp::field::server, "quorvel-service");
+  for (auto& [name, value] : response.headers) message.set(name, value);
+  message.keep_alive(keep_alive);
+  if (response.head_only) {
+    message.content_length(response.body.size());
+  } else {
+    message.body() = std::move(response.body);
+    message.prepare_payload();
+  }
+  return message;
+}
+
+class WebSocketSession : public SocketConnection, public std::enable_shared_from_this<WebSocketSession> {
+ public:
+  WebSocketSession(tcp::socket&& socket, std::shared_ptr<SocketHandler> handler, std::size_t message_limit, std::uint64_t id)
+      : ws_(std::move(socket)), handler_(std::move(handler)), id_(id) {
+    ws_.read_message_max(message_limit);
+  }
+
+  void run(bhttp::request<bhttp::string_body> upgrade, std::string path) {
+    path_ = std::move(path);
+    start_ = Clock::now();
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.async_accept(upgrade, beast::bind_front_handler(&WebSocketSession::on_accept, shared_from_this()));
+  }
+
+  void send(std::string text) override {
+    auto message = std::make_shared<const std::string>(std::move(text));
+    net::post(ws_.get_executor(), [self = shared_from_this(), message] {
+      if (self->closed_) return;
+      self->queue_.push_back(message);
+      if (self->queue_.size() == 1) self->write_next();
+    });
+  }
+
+  void close() override {
+    net::post(ws_.get_executor(), [self = shared_from_this()] {
+      if (self->closed_ || self->closing_) return;
+      self->closing_ = true;
+      self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->finish(); });
+    });
+  }
+
+  std::uint64_t id() const override { return id_; }
+
+ private:
+  void on_accept(beast::error_code ec) {
+    if (ec) {
+      log_request("GET", path_, 400, elapsed_ms(start_));
+      return;
+    }
+    log_request("GET", path_, 101, elapsed_ms(start_));
+    handler_->on_open(shared_from_this());
+    read_next();
+  }
+
+  void read_next() {
+    ws_.async_read(buffer_, beast::bind_front_handler(&WebSocketSession::on_read, shared_from_this()));
+  }
+
+  void on_read(beast::error_code ec, std::size_t) {
+    if (ec) {
+      finish();
+      return;
+    }
+    std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    handler_->on_text(shared_from_this(), std::move(text));
+    read_next();
+  }
+
+  void write_next() {
+    ws_.text(true);
+    ws_.async_write(net::buffer(*queue_.front()), beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
+  }
+
+  void on_write(beast::error_code ec, std::size_t) {
+    if (ec) {
+      finish();
+      return;
+    }
+    queue_.pop_front();
+    if (!queue_.empty()) write_next();
+  }
+
+  // Runs on the session's strand; tells the handler once, whatever ended the socket.
+  void finish() {
+    if (closed_) return;
+    closed_ = true;
+    queue_.clear();
+    handler_->on_close(shared_from_this());
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  beast::flat_buffer buffer_;
+  std::shared_ptr<SocketHandler> handler_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  std::uint64_t id_;
+  std::string path_;
+  Clock::time_point start_;
+  bool closed_ = false;
+  bool closing_ = false;
+};
+
+struct Shared {
+  ServerOptions options;
+  HttpHandler http;
+  std::map<std::string, UpgradeHandler> sockets;
+  std::atomic<std::uint64_t> next_socket_id{1};
+};
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket&& socket, std::shared_ptr<Shared> shared) : stream_(std::move(socket)), shared_(std::move(shared)) {
+    beast::error_code ec;
+    auto endpoint = stream_.socket().remote_endpoint(ec);
+    if (!ec) remote_ = endpoint.address().to_string();
+  }
+
+  void run() { net::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::read_next, shared_from_this())); }
+
+ private:
+  void read_next() {
+    parser_.emplace();
+    parser_->header_limit(16 * 1024);
+    parser_->body_limit(shared_->options.body_limit);
+    stream_.expires_after(shared_->options.read_timeout);
+    bhttp::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+  }
+
+  void on_read(beast::error_code ec, std::size_t) {
+    start_ = Clock::now();
+    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
+        ec == net::error::connection_reset || ec == net::error::eof) {
+      return close();
+    }
+    if (ec == bhttp::error::body_limit) {
+      const auto& head = parser_->get();
+      return reply_and_close(std::string(head.method_string()), std::string(head.target()),
+                             ApiError(413, "request.body_too_large", "The request body is too large.",
+                                      {{"limitBytes", shared_->options.body_limit}}));
+    }
+    if (ec == bhttp::error::header_limit) {
+      return reply_and_close("-", "-", ApiError(431, "request.headers_too_large", "The request headers are too large."));
+    }
+    if (ec) {
+      return reply_and_close("-", "-", ApiError(400, "request.malformed", "The request could not be read as HTTP/1.1."));
+    }
+
+    auto message = parser_->release();
+    if (websocket::is_upgrade(message)) return upgrade(std::move(message));
+
+    Request request = to_request(message, remote_);
+    Response response = shared_->http(request);
+    int status = response.status;
+    auto reply = to_message(std::move(response), message.version(), message.keep_alive());
+    log_request(request.method, request.path, status, elapsed_ms(start_));
+    write(std::move(reply));
+  }
+
+  void upgrade(bhttp::request<bhttp::string_body> message) {
+    Request request = to_request(message, remote_);
+    auto endpoint = shared_->sockets.find(request.path);
+    if (endpoint == shared_->sockets.end()) {
+      return reply_with(request, error_response(ApiError(404, "request.route_not_found", "No socket endpoint here.")), message);
+    }
+    UpgradeDecision decision;
+    try {
+      decision = endpoint->second(request);
+    } catch (const ApiError& error) {
+      decision = error_response(error);
+    } catch (const std::exception& error) {
+      log_error(std::string("socket upgrade failed: ") + error.what());
+      decision = error_response(ApiError(500, "server.internal_error", "The service could not complete the request."));
+    }
+    if (auto* response = std::get_if<Response>(&decision)) return reply_with(request, std::move(*response), message);
+    stream_.expires_never();
+    auto session = std::make_shared<WebSocketSession>(stream_.release_socket(), std::get<0>(std::move(decision)),
+                                                      shared_->options.socket_message_limit, shared_->next_socket_id++);
+    session->run(std::move(message), request.path);
+  }
+
+  void reply_with(const Request& request, Response response, const bhttp::request<bhttp::string_body>& message) {
+    int status = response.status;
+    auto reply = to_message(std::move(response), message.version(), false);
+    log_request(request.method, request.path, status, elapsed_ms(start_));
+    write(std::move(reply));
+  }
+
+  // The unread rest of a refused request cannot be skipped safely, so the connection ends.
+  void reply_and_close(const std::string& method, const std::string& target, const ApiError& error) {
+    log_request(method, target, error.status(), elapsed_ms(start_));
+    write(to_message(error_response(error), 11, false));
+  }
+
+  void write(bhttp::response<bhttp::string_body> reply) {
+    auto shared_reply = std::make_shared<bhttp::response<bhttp::string_body>>(std::move(reply));
+    stream_.expires_after(shared_->options.read_timeout);
+    bhttp::async_write(stream_, *shared_reply,
+                       [self = shared_from_this(), shared_reply](beast::error_code ec, std::size_t) {
+                         if (ec || !shared_reply->keep_alive()) return self->close();
+                         self->read_next();
+                       });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::shared_ptr<Shared> shared_;
+  std::string remote_;
+  Clock::time_point start_;
+};
+
+}  // namespace
+
+struct Server::Impl {
+  explicit Impl(std::shared_ptr<Shared> s) : shared(std::move(s)), ioc(shared->options.threads), acceptor(net::make_strand(ioc)) {}
+
+  void accept_next() {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+      if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+      if (!ec) std::make_shared<HttpSession>(std::move(socket), shared)->run();
+      accept_next();
+    });
+  }
+
+  std::shared_ptr<Shared> shared;
+  net::io_context ioc;
+  tcp::acceptor acceptor;
+  std::vector<std::thread> threads;
+  std::mutex stop_mutex;
+  bool stopped = false;
+};
+
+Server::Server(ServerOptions options, HttpHandler http) {
+  auto shared = std::make_shared<Shared>();
+  shared->options = std::move(options);
+  shared->http = std::move(http);
+  impl_ = std::make_unique<Impl>(std::move(shared));
+}
+
+Server::~Server() { stop(); }
+
+void Server::add_socket_endpoint(std::string path, UpgradeHandler upgrade) {
+  impl_->shared->sockets.emplace(std::move(path), std::move(upgrade));
+}
+
+void Server::start() {
+  const auto& options = impl_->shared->options;
+  beast::error_code ec;
+  auto address = net::ip::make_address(options.address, ec);
+  if (ec) throw std::runtime_error("invalid listen address '" + options.address + "'");
+  tcp::endpoint endpoint(address, options.port);
+  auto& acceptor = impl_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    throw std::runtime_error("cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " + ec.message());
+  }
+  impl_->accept_next();
+  int threads = std::max(1, options.threads);
+  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+}
+
+unsigned short Server::port() const {
+  beast::error_code ec;
+  auto endpoint = impl_->acceptor.local_endpoint(ec);
+  return ec ? 0 : endpoint.port();
+}
+
+void Server::stop() {
+  std::lock_guard lock(impl_->stop_mutex);
+  if (impl_->stopped) return;
+  impl_->stopped = true;
+  net::post(impl_->acceptor.get_executor(), [impl = impl_.get()] {
+    beast::error_code ec;
+    impl->acceptor.close(ec);
+  });
+  impl_->ioc.stop();
+  for (auto& thread : impl_->threads) {
+    if (thread.joinable()) thread.join();
+  }
+}
+
+}  // namespace quorvel::http

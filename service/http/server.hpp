@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "http/message.hpp"
+
+namespace quorvel::http {
+
+// One connected WebSocket peer. send() may be called from any thread; messages go out in order.
+class SocketConnection {
+ public:
+  virtual ~SocketConnection() = default;
+  virtual void send(std::string text) = 0;
+  virtual void close() = 0;
+  virtual std::uint64_t id() const = 0;
+};
+
+// Receives the life of the sockets of one endpoint. Calls for one connection never overlap;
+// calls for different connections may run on different threads at once.
+class SocketHandler {
+ public:
+  virtual ~SocketHandler() = default;
+  virtual void on_open(const std::shared_ptr<SocketConnection>&) {}
+  virtual void on_text(const std::shared_ptr<SocketConnection>& connection, std::string message) = 0;
+  virtual void on_close(const std::shared_ptr<SocketConnection>&) {}
+};
+
+// For an upgrade request: the handler that takes the socket, or the HTTP answer sent instead
+// (for example a 401 when the token is missing).
+using UpgradeDecision = std::variant<std::shared_ptr<SocketHandler>, Response>;
+using UpgradeHandler = std::function<UpgradeDecision(const Request&)>;
+using HttpHandler = std::function<Response(const Request&)>;
+
+struct ServerOptions {
+  std::string address = "127.0.0.1";
+  unsigned short port = 0;
+  std::size_t body_limit = 1024 * 1024;
+  std::chrono::seconds read_timeout{30};
+  std::size_t socket_message_limit = 1024 * 1024;
+  int threads = 4;
+};
+
+// HTTP/1.1 and WebSocket on one listening port, served by a small thread pool. Every read has a
+// body limit and a timeout; an oversized body is answered 413 and the connection closed.
+class Server {
+ public:
+  Server(ServerOptions options, HttpHandler http);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // WebSocket upgrades on exactly this path go to `upgrade`; call before start().
+  void add_socket_endpoint(std::string path, UpgradeHandler upgrade);
+
+  // Binds and starts the threads; throws std::runtime_error when the address cannot be used.
+  void start();
+  // The bound port (useful with port 0).
+  unsigned short port() const;
+  // Stops accepting, drops open connections and joins the threads. Safe to call twice.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace quorvel::http
