@@ -1,20 +1,19 @@
 import type { TextParam } from "./types";
 
 // Parameterised texts never fail on a missing value: a count reads as 0, anything else as
-// empty text, so a half-filled notification or toast still reads as a sentence.
-
-const isMissing = (value: TextParam): value is null | undefined => value === null || value === undefined;
-
-export function countParam(value: TextParam): string {
-  if (isMissing(value)) return "0";
-  if (typeof value === "number") return Number.isFinite(value) ? String(value) : "0";
-  return value.trim() === "" ? "0" : value;
-}
+// empty text, so a half-filled notification or toast still reads as a sentence. Values
+// that come from the network are not trusted to be of the declared type.
 
 export function textParam(value: TextParam): string {
-  if (isMissing(value)) return "";
+  if (typeof value === "string") return value;
   if (typeof value === "number") return Number.isFinite(value) ? String(value) : "";
-  return value;
+  if (typeof value === "bigint" || typeof value === "boolean") return String(value);
+  return "";
+}
+
+export function countParam(value: TextParam): string {
+  const text = textParam(value);
+  return text.trim() === "" ? "0" : text;
 }
 
 /** The actor of a notification headline; a blank name reads as the given word for "someone". */

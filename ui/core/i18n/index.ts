@@ -1,0 +1,15 @@
+export type { Language, Params, TextParam, TextParams } from "./types";
+export { isTextKey, type TextKey, type TextParamsOf } from "./tables";
+export { currentLanguage, localeTags, resolveLanguage } from "./language";
+export { translate, translateIn, type Translate } from "./translate";
+export { useI18n, type I18n } from "./useI18n";
+export {
+  compareText,
+  formatDate,
+  formatDateTime,
+  formatNumber,
+  formatRelativeTime,
+  formatTime,
+  lowerCaseText,
+  type DateInput,
+} from "./format";
