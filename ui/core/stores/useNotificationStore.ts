@@ -61,10 +61,21 @@ function insertSorted(list: NotificationItem[], item: NotificationItem): Notific
   const t = timeOf(item);
   let at = 0;
   while (at < list.length && timeOf(list[at]!) > t) at++;
-  const next = list.slice(0, at);
-  next.push(item);
-  for (let i = at; i < list.length; i++) next.push(list[i]!);
-  return next;
+  return at === 0 ? [item].concat(list) : list.slice(0, at).concat([item], list.slice(at));
+}
+
+/**
+ * Ids of the held notifications, trusted only for the exact list they were read from, so a
+ * live notification finds its earlier copy without walking the whole list.
+ */
+const heldIds = { list: null as NotificationItem[] | null, ids: new Set<string>() };
+
+function idsOf(list: NotificationItem[]): Set<string> {
+  if (heldIds.list !== list) {
+    heldIds.list = list;
+    heldIds.ids = new Set(list.map((item) => item.id));
+  }
+  return heldIds.ids;
 }
 
 function decrementTag(map: IdMap<number>, channelId: string | null, by: number): IdMap<number> {
@@ -108,7 +119,8 @@ export const useNotificationStore = create<NotificationState>()((set) => ({
 
   upsertNotification: (item) =>
     set((s) => {
-      const at = s.notifications.findIndex((existing) => existing.id === item.id);
+      const ids = idsOf(s.notifications);
+      const at = ids.has(item.id) ? s.notifications.findIndex((existing) => existing.id === item.id) : -1;
       const previous = at >= 0 ? s.notifications[at]! : null;
       let unreadCount = s.unreadCount;
       if (!item.isRead && (!previous || previous.isRead)) unreadCount += 1;
@@ -121,6 +133,8 @@ export const useNotificationStore = create<NotificationState>()((set) => ({
         const rest = at >= 0 ? s.notifications.slice(0, at).concat(s.notifications.slice(at + 1)) : s.notifications;
         notifications = insertSorted(rest, item);
       }
+      ids.add(item.id);
+      heldIds.list = notifications;
       return { notifications, unreadCount, hydrated: true };
     }),
   removeNotification: (id) =>
