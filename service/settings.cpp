@@ -54,11 +54,11 @@ class Flags {
 
 Command parse_restrict(const std::vector<std::string>& args) {
   RestrictAccountCommand command;
-  command.data_dir = default_data_dir();
-  Flags flags(args, 1);
+  bool data_dir_given = false;
+  Flags flags(args, 2);
   std::string flag;
   while (flags.next(flag)) {
-    if (flag == "--data-dir") command.data_dir = flags.value(flag);
+    if (flag == "--data-dir") { command.data_dir = flags.value(flag); data_dir_given = true; }
     else if (flag == "--user") command.user = flags.value(flag);
     else if (flag == "--reason") command.reason = flags.value(flag);
     else if (flag == "--lift") { flags.no_value(flag); command.lift = true; }
@@ -66,6 +66,7 @@ Command parse_restrict(const std::vector<std::string>& args) {
     else throw std::invalid_argument("unknown flag " + flag + " for restrict-account");
   }
   if (command.user.empty()) throw std::invalid_argument("restrict-account needs --user USERNAME|EMAIL|ID");
+  if (!data_dir_given) command.data_dir = default_data_dir();
   return command;
 }
 

@@ -2,6 +2,7 @@
 // http::Response.
 #include "http/server.hpp"
 
+#include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -259,9 +260,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                        });
   }
 
+  // Ends the connection after the answer went out. Whatever the client is still sending (the
+  // rest of a refused body) is read and dropped for a moment first: closing with unread data
+  // makes the kernel reset the connection, and the client would lose the answer with it.
   void close() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return;
+    stream_.expires_after(std::chrono::seconds(5));
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (!ec) self->drain();
+    });
   }
 
   beast::tcp_stream stream_;
@@ -270,6 +283,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::shared_ptr<Shared> shared_;
   std::string remote_;
   Clock::time_point start_;
+  std::array<char, 16 * 1024> scratch_;
 };
 
 }  // namespace
