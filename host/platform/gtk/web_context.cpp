@@ -71,6 +71,9 @@ WebKitWebContext* application_web_context(const config::Context& context) {
     g_free(cache_dir);
 
     WebKitWebContext* created = webkit_web_context_new_with_website_data_manager(manager);
+    // One application page with no history to go back to: keep no page or resource caches
+    // beyond what the document itself needs.
+    webkit_web_context_set_cache_model(created, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     g_object_unref(manager);
 
     webkit_web_context_register_uri_scheme(created, config::app_scheme, &serve_asset,
