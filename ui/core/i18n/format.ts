@@ -69,12 +69,14 @@ function roundAwayFromZero(value: number): number {
   return Math.sign(value) * Math.round(Math.abs(value));
 }
 
-/** "Just now", then minutes, hours under a day, days under a week, else day and short month. */
+/** "Just now" under a minute, then minutes, hours under a day, days under a week, else day and short month. */
 export function formatRelativeTime(value: DateInput, now: number = Date.now()): string {
   const date = toDate(value);
   if (date === null) return translate("notifications.time.justNow");
-  const minutes = roundAwayFromZero((date.getTime() - now) / 60_000);
-  if (Math.abs(minutes) < 1) return translate("notifications.time.justNow");
+  // The minute test uses the exact difference: rounding first would turn 30 seconds into a minute.
+  const exactMinutes = (date.getTime() - now) / 60_000;
+  if (Math.abs(exactMinutes) < 1) return translate("notifications.time.justNow");
+  const minutes = roundAwayFromZero(exactMinutes);
   const language = currentLanguage();
   const phrase = cached(
     relativeTimeFormats,
