@@ -21,6 +21,7 @@
 #include "http/api_error.hpp"
 #include "http/request_log.hpp"
 #include "http/router.hpp"
+#include "http/work_queue.hpp"
 
 namespace quorvel::http {
 
@@ -33,6 +34,9 @@ using tcp = net::ip::tcp;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Network threads only move bytes; handlers run on the work queue's threads.
+constexpr int kNetworkThreads = 2;
 
 double elapsed_ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
@@ -160,8 +164,11 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
 };
 
 struct Shared {
+  explicit Shared(ServerOptions o, HttpHandler h) : options(std::move(o)), http(std::move(h)), work(std::max(1, options.threads)) {}
+
   ServerOptions options;
   HttpHandler http;
+  WorkQueue work;
   std::map<std::string, UpgradeHandler> sockets;
   std::atomic<std::uint64_t> next_socket_id{1};
 };
@@ -207,12 +214,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     auto message = parser_->release();
     if (websocket::is_upgrade(message)) return upgrade(std::move(message));
 
-    Request request = to_request(message, remote_);
-    Response response = shared_->http(request);
-    int status = response.status;
-    auto reply = to_message(std::move(response), message.version(), message.keep_alive());
-    log_request(request.method, request.path, status, elapsed_ms(start_));
-    write(std::move(reply));
+    // The handler runs on the work queue; the answer is written back on this connection's strand.
+    auto request = std::make_shared<Request>(to_request(message, remote_));
+    shared_->work.post([self = shared_from_this(), request, version = message.version(), keep_alive = message.keep_alive()] {
+      auto reply = std::make_shared<bhttp::response<bhttp::string_body>>();
+      int status = 500;
+      try {
+        Response response = self->shared_->http(*request);
+        status = response.status;
+        *reply = to_message(std::move(response), version, keep_alive);
+      } catch (const std::exception& error) {
+        log_error(std::string("request failed: ") + error.what());
+        *reply = to_message(error_response(ApiError(500, "server.internal_error", "The service could not complete the request.")),
+                            version, false);
+      }
+      net::post(self->stream_.get_executor(), [self, request, reply, status] {
+        log_request(request->method, request->path, status, elapsed_ms(self->start_));
+        self->write(std::move(*reply));
+      });
+    });
   }
 
   void upgrade(bhttp::request<bhttp::string_body> message) {
@@ -289,7 +309,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 struct Server::Impl {
-  explicit Impl(std::shared_ptr<Shared> s) : shared(std::move(s)), ioc(shared->options.threads), acceptor(net::make_strand(ioc)) {}
+  explicit Impl(std::shared_ptr<Shared> s) : shared(std::move(s)), ioc(kNetworkThreads), acceptor(net::make_strand(ioc)) {}
 
   void accept_next() {
     acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
@@ -308,10 +328,7 @@ struct Server::Impl {
 };
 
 Server::Server(ServerOptions options, HttpHandler http) {
-  auto shared = std::make_shared<Shared>();
-  shared->options = std::move(options);
-  shared->http = std::move(http);
-  impl_ = std::make_unique<Impl>(std::move(shared));
+  impl_ = std::make_unique<Impl>(std::make_shared<Shared>(std::move(options), std::move(http)));
 }
 
 Server::~Server() { stop(); }
@@ -335,8 +352,7 @@ void Server::start() {
     throw std::runtime_error("cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " + ec.message());
   }
   impl_->accept_next();
-  int threads = std::max(1, options.threads);
-  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (int i = 0; i < kNetworkThreads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
 }
 
 unsigned short Server::port() const {
@@ -357,6 +373,7 @@ void Server::stop() {
   for (auto& thread : impl_->threads) {
     if (thread.joinable()) thread.join();
   }
+  impl_->shared->work.stop();
 }
 
 }  // namespace quorvel::http

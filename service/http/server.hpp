@@ -43,6 +43,7 @@ struct ServerOptions {
   std::size_t body_limit = 1024 * 1024;
   std::chrono::seconds read_timeout{30};
   std::size_t socket_message_limit = 1024 * 1024;
+  // Threads running request handlers (network I/O has its own two).
   int threads = 4;
 };
 
