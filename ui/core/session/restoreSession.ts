@@ -1,18 +1,16 @@
 import { migrateLocalTokens } from "../api/tokenStore";
 import { useAuthStore } from "../stores/useAuthStore";
 
-let restoring: Promise<void> | null = null;
-
 /**
- * Reads the stored session once per page. Tokens an earlier browser-only run left in local
+ * Reads the stored session at start-up. Tokens an earlier browser-only run left in local
  * storage move to the credential store first, so the session is read from one place.
+ * Running it twice (a view mounted twice) is harmless: both steps are idempotent.
  */
-export function restoreSession(): Promise<void> {
-  restoring ??= (async () => {
+export async function restoreSession(): Promise<void> {
+  try {
     await migrateLocalTokens();
     await useAuthStore.getState().initFromStorage();
-  })().catch((error: unknown) => {
+  } catch (error) {
     console.warn("the stored session could not be read; starting signed out", error);
-  });
-  return restoring;
+  }
 }
