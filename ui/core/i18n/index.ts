@@ -1,5 +1,6 @@
 export type { Language, Params, TextParam, TextParams } from "./types";
-export { isTextKey, type TextKey, type TextParamsOf } from "./tables";
+export { isTextKey, textTables, type TextKey, type TextParamsOf, type TextTables } from "./tables";
+export { lookupText } from "./lookup";
 export { currentLanguage, localeTags, resolveLanguage } from "./language";
 export { translate, translateIn, type Translate } from "./translate";
 export { useI18n, type I18n } from "./useI18n";
