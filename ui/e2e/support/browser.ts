@@ -1,6 +1,6 @@
 // Debian's Chromium driven through playwright-core: nothing is downloaded, and each test
 // gets a fresh context (its own storage), so no session leaks from one test to the next.
-import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { chromium, type Browser, type BrowserContext, type BrowserContextOptions, type Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
 export const chromiumPath = process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium";
@@ -27,10 +27,13 @@ export interface BrowserSession {
 }
 
 /**
- * One browser for the test file and a fresh context with one page per test. Anything the
- * page prints to its console is kept so a failing test can show it.
+ * One browser for the test file and a fresh context with one page per test (English
+ * platform language unless told otherwise). Anything the page prints to its console is
+ * kept so a failing test can show it.
  */
-export function useBrowserPerTest(): BrowserSession & { consoleLines(): string[] } {
+export function useBrowserPerTest(
+  contextOptions: BrowserContextOptions = { locale: "en-US" },
+): BrowserSession & { consoleLines(): string[] } {
   let browser: Browser | undefined;
   let context: BrowserContext | undefined;
   let page: Page | undefined;
@@ -43,7 +46,7 @@ export function useBrowserPerTest(): BrowserSession & { consoleLines(): string[]
     await browser?.close();
   });
   beforeEach(async () => {
-    context = await browser!.newContext();
+    context = await browser!.newContext(contextOptions);
     page = await context.newPage();
     lines = [];
     page.on("console", (message) => lines.push(`${message.type()}: ${message.text()}`));
