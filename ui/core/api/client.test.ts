@@ -153,6 +153,19 @@ describe("401 and 403 answers", () => {
     expect(sessionItemsGone()).toEqual({ accessToken: null, refreshToken: null, user: null, voiceResume: null });
   });
 
+  it("a session whose token cannot be renewed before sending still ends at the 401", async () => {
+    storeSessionItems(tokenFor(10));
+    const transport = installFakeTransport({ "POST /auth/refresh": refreshRejected, "GET /servers": () => ({ status: 401 }) });
+    expect(await staysPending(api.get("/servers"))).toBe(true);
+    await vi.waitFor(() => expect(reload).toHaveBeenCalledTimes(1));
+    expect(transport.seen.map((r) => [r.path, r.authorization])).toEqual([
+      ["/auth/refresh", null],
+      ["/servers", null],
+      ["/auth/refresh", null],
+    ]);
+    expect(sessionItemsGone()).toEqual({ accessToken: null, refreshToken: null, user: null, voiceResume: null });
+  });
+
   it("a 401 on a request sent without a session is the caller's to handle", async () => {
     const transport = installFakeTransport({ "POST /auth/login": () => ({ status: 401, body: { code: "auth.invalid_credentials" } }) });
     await expect(api.post("/auth/login", { identifier: "a", password: "b" })).rejects.toMatchObject({ response: { status: 401 } });

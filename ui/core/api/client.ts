@@ -4,11 +4,14 @@ import { reloadPage } from "./pageReload";
 import { stopRealtime } from "./realtimeControl";
 import { restBaseUrl } from "./origin";
 import { forceSignOut, getValidAccessToken, refreshSession } from "./session";
+import { readToken } from "./tokenStore";
 
 declare module "axios" {
   interface InternalAxiosRequestConfig {
     /** set on the one repeat a request gets after a 401 */
     _retry?: boolean;
+    /** a session was stored when the request went out, even if its token could not be renewed */
+    _sessionHeld?: boolean;
   }
 }
 
@@ -25,7 +28,12 @@ api.interceptors.request.use(async (config) => {
   // The repeat after a 401 already carries the renewed token.
   if (config._retry && config.headers.has("Authorization")) return config;
   const token = await getValidAccessToken({ minValiditySeconds: REQUEST_MIN_VALIDITY_SECONDS });
-  if (token) config.headers.set("Authorization", `Bearer ${token}`);
+  if (token) {
+    config.headers.set("Authorization", `Bearer ${token}`);
+    config._sessionHeld = true;
+  } else {
+    config._sessionHeld = (await readToken("accessToken")) !== null;
+  }
   return config;
 });
 
@@ -38,12 +46,13 @@ export function isPlatformRestriction(error: AxiosError): boolean {
 }
 
 /**
- * Only a request that went out with a session can find that session expired or revoked.
+ * Only a request that went out while a session was stored can find that session expired or
+ * revoked.
  * Sign-in, registration and the handoff exchange go out without one; their 401 or 403
  * answers belong to the form that sent them, not to a session that does not exist.
  */
 function carriedSession(config: InternalAxiosRequestConfig | undefined): boolean {
-  return !!config && AxiosHeaders.from(config.headers).has("Authorization");
+  return !!config && (config._sessionHeld === true || AxiosHeaders.from(config.headers).has("Authorization"));
 }
 
 api.interceptors.response.use(undefined, async (error: unknown) => {
