@@ -1,6 +1,7 @@
 // Test support: an in-memory transport for the shared REST client and the refresh client.
 // Unit tests use it where no service runs; a request no route answers fails the test.
 import { AxiosError, AxiosHeaders, type AxiosAdapter, type InternalAxiosRequestConfig } from "axios";
+import { onTestFinished } from "vitest";
 import { api } from "./client";
 import { restBaseUrl } from "./origin";
 import { bareClient } from "./session";
@@ -70,6 +71,12 @@ export function installFakeTransport(routes: Record<string, Route>): FakeTranspo
   };
   api.defaults.adapter = adapter;
   bareClient.defaults.adapter = adapter;
+  onTestFinished(() => {
+    if (transport.unhandled.length > 0) {
+      const list = transport.unhandled.map((r) => `${r.method} ${r.path}`).join(", ");
+      throw new Error(`requests no route answered: ${list}`);
+    }
+  });
   return transport;
 }
 

@@ -1,0 +1,16 @@
+export { useAuthStore, type AuthState } from "./useAuthStore";
+export { useSettingsStore, type LocalePreference, type SettingsState } from "./useSettingsStore";
+export { usePresenceStore, type PresenceState } from "./usePresenceStore";
+export { useWorkspaceStore, type Workspace, type WorkspaceState } from "./useWorkspaceStore";
+export { useServerStore, type ServerState } from "./useServerStore";
+export { queueJumpTarget, useMessageStore, type MessageState } from "./useMessageStore";
+export { useConversationStore, type ConversationState } from "./useConversationStore";
+export { useFriendsStore, type FriendsState } from "./useFriendsStore";
+export { useVoiceStore, type ScreenShareEntry, type VoiceState } from "./useVoiceStore";
+export { useReadStateStore, type ReadStateState } from "./useReadStateStore";
+export { useRealtimeStore, type RealtimeStatus, type RealtimeState } from "./useRealtimeStore";
+export { useNotificationStore, type NotificationState } from "./useNotificationStore";
+export { toast, useToastStore, type Toast, type ToastType } from "./useToastStore";
+export { useExternalLinkStore, type PendingLink } from "./useExternalLinkStore";
+export { useUserPopoutStore, type UserPopout } from "./useUserPopoutStore";
+export { useProfileStore, type OpenProfile } from "./useProfileStore";
