@@ -113,6 +113,25 @@ describe("request authorisation", () => {
   });
 });
 
+describe("realtime restart after a renewal", () => {
+  it("a restart that asks for a fresh token itself does not wait on the renewal that started it", async () => {
+    const shortLived: AuthResult = { ...renewed, accessToken: tokenFor(5, "short") };
+    storeSessionItems(tokenFor(900));
+    const transport = installFakeTransport({
+      "POST /auth/refresh": () => ({ status: 200, body: shortLived }),
+      "GET /servers": (r) => (r.authorization === `Bearer ${shortLived.accessToken}` ? { status: 200, body: [] } : { status: 401 }),
+    });
+    installRealtimeControl({
+      stop: async () => {},
+      restart: async () => {
+        await getValidAccessToken({ minValiditySeconds: 60 });
+      },
+    });
+    await expect(api.get("/servers")).resolves.toMatchObject({ status: 200 });
+    expect(transport.count("POST", "/auth/refresh")).toBe(2);
+  });
+});
+
 describe("401 and 403 answers", () => {
   it("retries a 401 once after a refresh, and lets a second 401 reach the caller", async () => {
     storeSessionItems(tokenFor(900, "old"));

@@ -40,27 +40,34 @@ function isAuthResult(value: unknown): value is AuthResult {
   );
 }
 
-async function runRefresh(): Promise<AuthResult | null> {
-  const refreshToken = await readToken("refreshToken");
-  if (!refreshToken) return null;
-  let result: AuthResult;
+async function runRefresh(release: () => void): Promise<AuthResult | null> {
   try {
-    const response = await bareClient.post<unknown>(`${restBaseUrl}/auth/refresh`, { token: refreshToken });
-    if (!isAuthResult(response.data)) throw new Error("the refresh answer carries no session");
-    result = response.data;
-  } catch (error) {
-    restartRealtimeRequested = false;
-    // Only the status: the failed request's config holds the refresh token.
-    const reason = axios.isAxiosError(error) ? (error.response?.status ?? error.code) : (error as Error)?.message;
-    console.warn(`the session could not be renewed (${String(reason)})`);
-    return null;
+    const refreshToken = await readToken("refreshToken");
+    if (!refreshToken) return null;
+    let result: AuthResult;
+    try {
+      const response = await bareClient.post<unknown>(`${restBaseUrl}/auth/refresh`, { token: refreshToken });
+      if (!isAuthResult(response.data)) throw new Error("the refresh answer carries no session");
+      result = response.data;
+    } catch (error) {
+      restartRealtimeRequested = false;
+      // Only the status: the failed request's config holds the refresh token.
+      const reason = axios.isAxiosError(error) ? (error.response?.status ?? error.code) : (error as Error)?.message;
+      console.warn(`the session could not be renewed (${String(reason)})`);
+      return null;
+    }
+    await storeSession(result);
+    // The renewal is complete. Release it before restarting the realtime link: the restart
+    // asks for a valid token itself and must not wait on the renewal that waits for it.
+    release();
+    if (restartRealtimeRequested) {
+      restartRealtimeRequested = false;
+      await restartRealtime();
+    }
+    return result;
+  } finally {
+    release();
   }
-  await storeSession(result);
-  if (restartRealtimeRequested) {
-    restartRealtimeRequested = false;
-    await restartRealtime();
-  }
-  return result;
 }
 
 /**
@@ -71,10 +78,11 @@ async function runRefresh(): Promise<AuthResult | null> {
 export function refreshSession(options: { restartRealtime?: boolean } = {}): Promise<AuthResult | null> {
   if (options.restartRealtime) restartRealtimeRequested = true;
   if (refreshPromise) return refreshPromise;
-  refreshPromise = runRefresh().finally(() => {
-    refreshPromise = null;
+  const running: Promise<AuthResult | null> = runRefresh(() => {
+    if (refreshPromise === running) refreshPromise = null;
   });
-  return refreshPromise;
+  refreshPromise = running;
+  return running;
 }
 
 export interface ValidTokenOptions {
