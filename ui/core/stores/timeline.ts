@@ -148,6 +148,7 @@ export function removeFromTimeline<M extends { id: string }>(
   const ids = index.ids(scopeId, current);
   if (!ids.has(id)) return null;
   const at = positionOf(current, id);
+  if (at < 0) return null;
   const next = current.slice(0, at).concat(current.slice(at + 1));
   ids.delete(id);
   index.track(scopeId, next, ids);
