@@ -62,6 +62,15 @@ TEST(Transport, BadRequestsGetAStatusAndACodeAndTheServiceCarriesOn) {
   EXPECT_NE(log.find("POST /api/auth/register 413"), std::string::npos) << log;
 }
 
+TEST(Transport, AConnectionThatStallsMidRequestIsClosed) {
+  ServiceProcess service({"--read-timeout", "1"});
+  auto http = service.client();
+  // Headers never finished: the service gives up after the read timeout and closes.
+  EXPECT_EQ(http.exchange("GET /api/legal/catalog HTTP/1.1\r\nHost: x\r\n"), "");
+  EXPECT_EQ(http.exchange("POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"id"), "");
+  EXPECT_EQ(http.get("/api/legal/catalog").status, 200);
+}
+
 TEST(Transport, CrossOriginCallsAreAllowedOnlyForConfiguredOrigins) {
   ServiceProcess service({"--allow-origin", "http://localhost:5173"});
   auto http = service.client();

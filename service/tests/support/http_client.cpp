@@ -85,7 +85,9 @@ HttpClient::HttpClient(std::string origin) {
   port_ = static_cast<unsigned short>(std::stoi(rest.substr(colon + 1)));
 }
 
-HttpResult HttpClient::raw(const std::string& bytes) const {
+HttpResult HttpClient::raw(const std::string& bytes) const { return parse_response(exchange(bytes)); }
+
+std::string HttpClient::exchange(const std::string& bytes) const {
   int fd = connect_to(host_, port_);
   send_all(fd, bytes);
   std::string text;
@@ -96,7 +98,7 @@ HttpResult HttpClient::raw(const std::string& bytes) const {
     text.append(chunk, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return parse_response(text);
+  return text;
 }
 
 HttpResult HttpClient::request(const std::string& method, const std::string& target, const std::string& body,

@@ -34,6 +34,8 @@ class HttpClient {
 
   // Writes `bytes` as they are and gives back the parsed answer.
   HttpResult raw(const std::string& bytes) const;
+  // Writes `bytes` and gives back everything received until the service closed the connection.
+  std::string exchange(const std::string& bytes) const;
 
   const std::string& host() const { return host_; }
   unsigned short port() const { return port_; }
