@@ -21,7 +21,7 @@ build: deps ui host
 
 # The interface must be built before the host: the host packs ui/dist into its asset table.
 ui:
-	@cd ui && npx tsc -b && npx vite build --logLevel warn && touch dist/.built
+	@cd ui && npx tsc -b && npx vite build --logLevel warn
 
 host: ui
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null

@@ -1,13 +1,14 @@
 #pragma once
 #include <vector>
 
+#include "bridge/events.hpp"
 #include "platform/application.hpp"
 
 namespace quorvel::app {
 
 // The host services in the order they are registered on the application: deep links,
-// desktop notifications, global shortcuts, start at login, the updater. Each is added here as
-// it is built.
-std::vector<platform::HostService> host_services();
+// desktop notifications, global shortcuts, start at login, the updater.
+std::vector<platform::HostService> host_services(platform::Application& application,
+                                                 bridge::EventSink& events);
 
 }  // namespace quorvel::app

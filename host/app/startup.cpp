@@ -1,13 +1,18 @@
 #include "app/startup.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/arguments.hpp"
+#include "app/commands.hpp"
 #include "app/services.hpp"
+#include "bridge/event_hub.hpp"
+#include "bridge/runtime.hpp"
 #include "config/app_config.hpp"
 #include "config/build_settings.hpp"
+#include "tray/tray_menu.hpp"
 
 namespace quorvel::app {
 
@@ -18,14 +23,33 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
   platform::ApplicationOptions options;
   options.automation = config::build::development && has_automation_argument(arguments);
   auto application = factory(options);
+  platform::Application& app = *application;
 
-  for (auto& service : host_services()) application->register_service(std::move(service));
+  bridge::EventHub events([&app](std::function<void()> task) { app.post(std::move(task)); },
+                          [&app](const std::string& script) { app.run_page_script(script); });
+  app.set_event_sink(events);
+  for (auto& service : host_services(app, events)) app.register_service(std::move(service));
 
-  application->set_setup([hidden](platform::Application& app) -> std::optional<std::string> {
+  bridge::Runtime runtime;
+  std::unique_ptr<tray::TrayController> tray;
+  std::unique_ptr<bridge::Dispatcher> dispatcher;
+  app.set_setup([&, hidden](platform::Application& a, const config::Context& context)
+                    -> std::optional<std::string> {
+    const platform::DesktopServices desktop = a.desktop();
+    if (!desktop.tray) return "this desktop has no tray facility";
+    tray = std::make_unique<tray::TrayController>(*desktop.tray, a, events);
+    if (auto error = tray->setup(context.window_icon_png)) return error;
+
     if (hidden) {
-      platform::Window* window = app.window("main");
+      platform::Window* window = a.window("main");
       if (window && window->is_web_view_window()) window->hide();
     }
+
+    dispatcher = std::make_unique<bridge::Dispatcher>(context.access_rights, runtime);
+    register_commands(*dispatcher, {a, desktop, *tray, events, runtime});
+    a.set_call_handler([d = dispatcher.get()](bridge::Invocation call, bridge::Responder respond) {
+      d->dispatch(std::move(call), std::move(respond));
+    });
     return std::nullopt;
   });
 
@@ -35,7 +59,9 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
     std::fprintf(stderr, "%s: %s\n", context_failure_diagnostic, error.c_str());
     return context_failure_status;
   }
-  return application->run(*context);
+  const int status = app.run(*context);
+  runtime.stop();
+  return status;
 }
 
 }  // namespace quorvel::app

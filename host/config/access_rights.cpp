@@ -84,6 +84,8 @@ AccessRights default_access_rights() {
          "list_channels", "register_action_types", "register_listener", "show", "cancel_all",
          "permission_state"});
   grant(main, "deep-link", {"get_current"});
+  // The session tokens live in the user's keychain; the interface reaches it only here.
+  grant(main, "credentials", {"get", "set", "delete"});
   grant(main, "autostart", {"enable", "disable", "is_enabled"});
   grant(main, "global-shortcut", {"register", "unregister"});
 

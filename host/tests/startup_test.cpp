@@ -8,6 +8,7 @@
 #include "app/context_thread.hpp"
 #include "app/startup.hpp"
 #include "app/window_control.hpp"
+#include "fakes.hpp"
 
 namespace quorvel::app {
 namespace {
@@ -30,56 +31,19 @@ TEST(Arguments, HiddenIsAnExactWholeArgument) {
   }
 }
 
-// The platform window and application cannot run headless; these stand in for the GTK ones
-// so the start-up sequence itself can be checked.
-class FakeWindow : public platform::Window {
- public:
-  const std::string& label() const override { return label_; }
-  bool is_web_view_window() const override { return true; }
-  bool hide() override { calls.push_back("hide"); visible = false; return true; }
-  bool show() override { calls.push_back("show"); visible = true; return !fail; }
-  bool unminimize() override { calls.push_back("unminimize"); return !fail; }
-  bool set_focus() override { calls.push_back("focus"); return !fail; }
-  bool is_visible() const override { return visible; }
+using fakes::FakeApplication;
 
-  std::vector<std::string> calls;
-  bool visible = true;
-  bool fail = false;
-
- private:
-  std::string label_ = "main";
-};
-
-class FakeApplication : public platform::Application {
- public:
-  void register_service(platform::HostService service) override {
-    services.push_back(service.name);
-  }
-  void set_setup(SetupStep step) override { setup = std::move(step); }
-  int run(const config::Context&) override {
-    ran = true;
-    if (setup) setup(*this);
-    return 0;
-  }
-  platform::Window* window(std::string_view label) override {
-    return label == "main" ? &main : nullptr;
-  }
-  bool post(std::function<void()> task) override { task(); return true; }
-  void request_exit(int) override {}
-
-  FakeWindow main;
-  SetupStep setup;
-  std::vector<std::string> services;
-  bool ran = false;
-};
+// Start-up owns the application object; the fake reports what it saw when it is destroyed.
+auto factory_for(fakes::Observed& observed) {
+  return [&observed](platform::ApplicationOptions) {
+    return std::make_unique<FakeApplication>(&observed);
+  };
+}
 
 TEST(Startup, ContextFailureExitsWith101BeforeTheApplicationRuns) {
-  FakeApplication* app = nullptr;
-  auto factory = [&](platform::ApplicationOptions) {
-    auto created = std::make_unique<FakeApplication>();
-    app = created.get();
-    return created;
-  };
+  fakes::Observed observed;
+  auto factory = factory_for(observed);
+  auto* app = &observed;
   const std::vector<std::string_view> args;
   testing::internal::CaptureStderr();
   const int status = run_host(args, factory, []() -> config::Context {
@@ -109,19 +73,33 @@ TEST(Startup, ContextIsBuiltOnAThreadWithAnEightMebibyteStack) {
 
 TEST(Startup, HiddenStartHidesTheMainWindowInSetup) {
   for (bool hidden : {false, true}) {
-    FakeApplication* app = nullptr;
-    auto factory = [&](platform::ApplicationOptions) {
-      auto created = std::make_unique<FakeApplication>();
-      app = created.get();
-      return created;
-    };
+    fakes::Observed observed;
+    auto factory = factory_for(observed);
+    auto* app = &observed;
     std::vector<std::string_view> args;
     if (hidden) args = {"--hidden", "--hidden"};
-    EXPECT_EQ(run_host(args, factory, [] { return config::Context{}; }), 0);
+    EXPECT_EQ(run_host(args, factory, [] {
+                config::Context context;
+                static const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
+                context.window_icon_png = png;
+                return context;
+              }), 0);
     EXPECT_TRUE(app->ran);
-    EXPECT_EQ(app->main.visible, !hidden);
-    EXPECT_EQ(app->main.calls.size(), hidden ? 1u : 0u);
+    EXPECT_FALSE(app->setup_error.has_value());
+    EXPECT_EQ(app->window_visible, !hidden);
+    EXPECT_EQ(app->window_calls, hidden ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
+    EXPECT_TRUE(app->call_handler_installed) << "the dispatcher is installed during setup";
   }
+}
+
+TEST(Startup, MissingWindowIconAbortsStartUp) {
+  fakes::Observed observed;
+  auto factory = factory_for(observed);
+  auto* app = &observed;
+  const std::vector<std::string_view> args;
+  EXPECT_NE(run_host(args, factory, [] { return config::Context{}; }), 0);
+  ASSERT_TRUE(app->setup_error.has_value());
+  EXPECT_NE(app->setup_error->find("icon"), std::string::npos);
 }
 
 TEST(WindowControl, ShowMainWindowMakesEveryRequestEvenAfterFailures) {

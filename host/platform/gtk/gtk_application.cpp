@@ -7,26 +7,63 @@
 
 #include "platform/application.hpp"
 #include "platform/gtk/compat.hpp"
+#include "platform/gtk/ayatana_tray.hpp"
+#include "platform/gtk/dbus_deep_links.hpp"
+#include "platform/gtk/libnotify_notifier.hpp"
 #include "platform/gtk/main_window.hpp"
+#include "platform/gtk/secret_store.hpp"
+#include "platform/gtk/x11_shortcuts.hpp"
+#include "platform/xdg/xdg_autostart.hpp"
+
+#include <filesystem>
 
 namespace quorvel::platform {
 namespace {
 
 class GtkHostApplication final : public Application {
  public:
-  explicit GtkHostApplication(ApplicationOptions options) : options_(options) {}
+  GtkHostApplication(ApplicationOptions options, std::vector<std::string> arguments)
+      : options_(options),
+        executable_(executable_path()),
+        secrets_("com.pelk.quorvel.beta"),
+        autostart_("quorvel", executable_),
+        deep_links_("com.pelk.quorvel.beta", executable_, std::move(arguments)) {}
+
+  DesktopServices desktop() override {
+    return {&tray_, &secrets_, &notifier_, &autostart_, &shortcuts_, &deep_links_};
+  }
+
+  void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
+
+  void set_event_sink(bridge::EventSink& events) override { events_ = &events; }
+
+  void run_page_script(const std::string& script) override {
+    if (main_window_) main_window_->run_script(script);
+  }
 
   void register_service(HostService service) override { services_.push_back(std::move(service)); }
 
   void set_setup(SetupStep setup) override { setup_ = std::move(setup); }
 
   int run(const config::Context& context) override {
-    main_window_ = std::make_unique<gtk::MainWindow>(context, options_.automation);
-
     for (const auto& service : services_) service.start(context);
 
+    gtk::MainWindow::Hooks hooks;
+    hooks.on_call = [this](bridge::Invocation call, bridge::Responder respond) {
+      if (!call_handler_) {
+        respond(bridge::Outcome::failure("the host is not ready for calls"));
+        return;
+      }
+      call_handler_(std::move(call), std::move(respond));
+    };
+    hooks.post = [this](std::function<void()> task) { post(std::move(task)); };
+    hooks.emit = [this](std::string_view event, const bridge::Json& payload) {
+      if (events_) events_->emit(event, payload);
+    };
+    main_window_ = std::make_unique<gtk::MainWindow>(context, options_.automation, std::move(hooks));
+
     if (setup_) {
-      if (auto error = setup_(*this)) {
+      if (auto error = setup_(*this, context)) {
         std::fprintf(stderr, "quorvel: start-up failed: %s\n", error->c_str());
         return 1;
       }
@@ -73,7 +110,22 @@ class GtkHostApplication final : public Application {
     return G_SOURCE_CONTINUE;
   }
 
+  static std::string executable_path() {
+    std::error_code error;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("quorvel") : path.string();
+  }
+
   ApplicationOptions options_;
+  std::string executable_;
+  gtk::AyatanaTray tray_;
+  gtk::SecretStore secrets_;
+  gtk::LibnotifyNotifier notifier_;
+  xdg::XdgAutostart autostart_;
+  gtk::X11Shortcuts shortcuts_;
+  gtk::DbusDeepLinks deep_links_;
+  CallHandler call_handler_;
+  bridge::EventSink* events_ = nullptr;
   std::vector<HostService> services_;
   SetupStep setup_;
   std::unique_ptr<gtk::MainWindow> main_window_;
@@ -92,7 +144,8 @@ std::unique_ptr<Application> create_application(int& argc, char**& argv,
                stderr);
     std::exit(1);
   }
-  return std::make_unique<GtkHostApplication>(options);
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return std::make_unique<GtkHostApplication>(options, std::move(arguments));
 }
 
 }  // namespace quorvel::platform

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "bridge/page_script.hpp"
 #include "platform/gtk/web_context.hpp"
 
 namespace quorvel::platform::gtk {
@@ -78,8 +79,8 @@ GdkPixbuf* pixbuf_from_png(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
-MainWindow::MainWindow(const config::Context& context, bool automation)
-    : context_(context), label_(context.window.label) {
+MainWindow::MainWindow(const config::Context& context, bool automation, Hooks hooks)
+    : context_(context), label_(context.window.label), hooks_(std::move(hooks)) {
   create_web_view(automation);
   create_window();
 }
@@ -95,6 +96,18 @@ void MainWindow::create_web_view(bool automation) {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+
+  // The bridge: the page posts calls to one message handler and gets one reply each.
+  WebKitUserScript* bridge_script = webkit_user_script_new(
+      bridge::page_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge_script);
+  webkit_user_script_unref(bridge_script);
+  const std::string signal = std::string("script-message-with-reply-received::") +
+                             bridge::message_handler_name;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(&MainWindow::on_script_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, bridge::message_handler_name, nullptr);
   // Development builds may point the interface at another local service (tests start one on a
   // free port); release builds always use the built-in origin.
   const char* api_origin_override = context_.development ? std::getenv("QUORVEL_API_ORIGIN") : nullptr;
@@ -149,6 +162,10 @@ void MainWindow::create_window() {
   }
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(hide_instead_of_close), nullptr);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&MainWindow::on_window_state), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&MainWindow::on_configure), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(&MainWindow::on_focus_change), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(&MainWindow::on_focus_change), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
 
   const std::string start = std::string(config::app_origin) + "/";
@@ -181,6 +198,178 @@ bool MainWindow::set_focus() {
   return true;
 }
 
+bool MainWindow::minimize() {
+  if (!window_) return false;
+  gtk_window_iconify(GTK_WINDOW(window_));
+  return true;
+}
+
+bool MainWindow::toggle_maximize() {
+  if (!window_) return false;
+  if (is_maximized()) {
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  } else {
+    gtk_window_maximize(GTK_WINDOW(window_));
+  }
+  return true;
+}
+
+bool MainWindow::start_dragging() {
+  if (!window_ || !gtk_widget_get_realized(window_)) return false;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  gint x = 0;
+  gint y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+  return true;
+}
+
+bool MainWindow::close() {
+  if (!window_) return false;
+  // Goes through the same close handler as the desktop's own close requests: the window hides.
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window_)));
+  event->any.send_event = TRUE;
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  return true;
+}
+
 bool MainWindow::is_visible() const { return window_ && gtk_widget_get_visible(window_); }
+
+bool MainWindow::is_focused() const {
+  return window_ && gtk_window_is_active(GTK_WINDOW(window_));
+}
+
+bool MainWindow::is_minimized() const {
+  return (window_state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool MainWindow::is_maximized() const {
+  return window_ && gtk_window_is_maximized(GTK_WINDOW(window_));
+}
+
+void MainWindow::run_script(const std::string& script) {
+  if (!web_view_) return;
+  webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  static_cast<MainWindow*>(data)->window_state_ = event->new_window_state;
+  return FALSE;
+}
+
+gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (event->width != self->last_width_ || event->height != self->last_height_) {
+    self->last_width_ = event->width;
+    self->last_height_ = event->height;
+    if (self->hooks_.emit) {
+      self->hooks_.emit("window://resized", {{"width", event->width}, {"height", event->height}});
+    }
+  }
+  return FALSE;
+}
+
+gboolean MainWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (self->hooks_.emit) self->hooks_.emit("window://focus-changed", {{"focused", event->in != 0}});
+  return FALSE;
+}
+
+namespace {
+
+std::string js_string(JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return {};
+  char* text = jsc_value_to_string(value);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+// Typed arrays handed over by the page: copied once, never turned into text.
+void read_binary_arguments(JSCValue* binary, bridge::Invocation& call) {
+  if (!binary || !jsc_value_is_object(binary)) return;
+  gchar** names = jsc_value_object_enumerate_properties(binary);
+  if (!names) return;
+  for (gchar** name = names; *name; ++name) {
+    JSCValue* item = jsc_value_object_get_property(binary, *name);
+    if (item && jsc_value_is_typed_array(item)) {
+      gsize length = 0;
+      const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(item, &length));
+      call.binary[*name] = std::vector<std::uint8_t>(data, data + length);
+    }
+    if (item) g_object_unref(item);
+  }
+  g_strfreev(names);
+}
+
+}  // namespace
+
+gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                       WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  // Only the application's own page may call the host.
+  const char* page = webkit_web_view_get_uri(self->web_view_);
+  if (!page || !is_application_uri(page) || std::string_view(page) == "about:blank") {
+    webkit_script_message_reply_return_error_message(reply, "calls are accepted only from the application page");
+    return TRUE;
+  }
+  if (!jsc_value_is_object(message)) {
+    webkit_script_message_reply_return_error_message(reply, "a call must be an object");
+    return TRUE;
+  }
+
+  bridge::Invocation call;
+  call.window_label = self->label_;
+  JSCValue* command = jsc_value_object_get_property(message, "command");
+  JSCValue* args = jsc_value_object_get_property(message, "args");
+  JSCValue* binary = jsc_value_object_get_property(message, "binary");
+  call.command = js_string(command);
+  const std::string args_text = js_string(args);
+  read_binary_arguments(binary, call);
+  g_clear_object(&command);
+  g_clear_object(&args);
+  g_clear_object(&binary);
+
+  if (call.command.empty()) {
+    webkit_script_message_reply_return_error_message(reply, "a call must name a command");
+    return TRUE;
+  }
+  call.args = bridge::Json::parse(args_text.empty() ? "{}" : args_text, nullptr, false);
+  if (call.args.is_discarded() || !call.args.is_object()) {
+    webkit_script_message_reply_return_error_message(reply, "the arguments must be a JSON object");
+    return TRUE;
+  }
+  if (!self->hooks_.on_call) {
+    webkit_script_message_reply_return_error_message(reply, "the host is not ready for calls");
+    return TRUE;
+  }
+
+  // The answer may come from a worker thread; it is sent to the page on the main thread.
+  webkit_script_message_reply_ref(reply);
+  JSCContext* js_context = jsc_value_get_context(message);
+  g_object_ref(js_context);
+  auto post = self->hooks_.post;
+  self->hooks_.on_call(std::move(call), [post, reply, js_context](bridge::Outcome outcome) {
+    post([reply, js_context, outcome = std::move(outcome)] {
+      if (outcome.ok) {
+        const std::string text = outcome.value.dump(-1, ' ', false, bridge::Json::error_handler_t::replace);
+        JSCValue* value = jsc_value_new_string(js_context, text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, outcome.error.c_str());
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(js_context);
+    });
+  });
+  return TRUE;
+}
 
 }  // namespace quorvel::platform::gtk

@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "config/app_config.hpp"
 #include "platform/application.hpp"
@@ -11,7 +13,16 @@ namespace quorvel::platform::gtk {
 // The frameless main window with the web view that shows the embedded interface.
 class MainWindow final : public Window {
  public:
-  MainWindow(const config::Context& context, bool automation);
+  struct Hooks {
+    // A call from the page; the responder may be called from any thread.
+    std::function<void(bridge::Invocation, bridge::Responder)> on_call;
+    // Runs a task on the main thread.
+    std::function<void(std::function<void()>)> post;
+    // The window's own events (resized, focus changed).
+    std::function<void(std::string_view, const bridge::Json&)> emit;
+  };
+
+  MainWindow(const config::Context& context, bool automation, Hooks hooks);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -22,7 +33,16 @@ class MainWindow final : public Window {
   bool show() override;
   bool unminimize() override;
   bool set_focus() override;
+  bool minimize() override;
+  bool toggle_maximize() override;
+  bool start_dragging() override;
+  bool close() override;
   bool is_visible() const override;
+  bool is_focused() const override;
+  bool is_minimized() const override;
+  bool is_maximized() const override;
+
+  void run_script(const std::string& script);
 
   WebKitWebView* web_view() const { return web_view_; }
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
@@ -30,11 +50,20 @@ class MainWindow final : public Window {
  private:
   void create_web_view(bool automation);
   void create_window();
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self);
 
   const config::Context& context_;
   std::string label_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;
+  Hooks hooks_;
+  GdkWindowState window_state_ = static_cast<GdkWindowState>(0);
+  int last_width_ = 0;
+  int last_height_ = 0;
 };
 
 }  // namespace quorvel::platform::gtk

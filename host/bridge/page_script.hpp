@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace quorvel::bridge {
+
+// The script injected at document start into the main window's top frame: the host flag, the
+// bridge object the interface calls, and the page's notification object replaced by the
+// host's notification service.
+const std::string& page_bridge_script();
+
+// Name of the script message handler the page posts calls to.
+inline constexpr const char* message_handler_name = "quorvel";
+
+}  // namespace quorvel::bridge
