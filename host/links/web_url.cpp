@@ -1,5 +1,6 @@
 #include "links/web_url.hpp"
 
+#include <arpa/inet.h>
 #include <uriparser/Uri.h>
 
 #include <cstdio>
@@ -78,6 +79,17 @@ std::optional<WebUrl> parse_absolute_url(std::string_view raw) {
   std::vector<char> buffer(static_cast<std::size_t>(required) + 1);
   if (uriToStringA(buffer.data(), &uri, required + 1, nullptr) != URI_SUCCESS) return std::nullopt;
   url.text = buffer.data();
+
+  if (uri.hostData.ip6 != nullptr) {
+    // The parser writes IPv6 literals in full; the normal form is the compressed one (::1).
+    char compressed[INET6_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET6, uri.hostData.ip6->data, compressed, sizeof compressed) == nullptr) return std::nullopt;
+    const std::size_t open = url.text.find('[');
+    const std::size_t close = url.text.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) return std::nullopt;
+    url.text.replace(open + 1, close - open - 1, compressed);
+    url.host = compressed;
+  }
 
   if (url.is_web() && uri.pathHead == nullptr) {
     // "http://example.com" and "http://example.com/" name the same resource; write the path.

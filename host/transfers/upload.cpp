@@ -23,6 +23,17 @@ struct MimeDeleter {
 // as given.
 bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+std::string escape_quoted(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"') out += "%22";
+    else if (c == '\r') out += "%0D";
+    else if (c == '\n') out += "%0A";
+    else out += c;
+  }
+  return out;
+}
+
 // The form body, built by libcurl: it writes every part header itself and escapes quotes and
 // line breaks in names, so no field or file name can add a header or a part of its own.
 std::unique_ptr<curl_mime, MimeDeleter> build_form(CURL* handle,
@@ -39,23 +50,22 @@ std::unique_ptr<curl_mime, MimeDeleter> build_form(CURL* handle,
       return nullptr;
     }
   }
+  // The file part's disposition is written here rather than by curl_mime_filename: given a
+  // file name, libcurl would also guess a content type from its extension, and a part without
+  // a type from the form must carry none. Quotes and line breaks are percent-encoded as
+  // browsers do, so the name cannot end the header.
   curl_mimepart* file = curl_mime_addpart(mime.get());
-  if (file == nullptr || has_nul(file_name) || curl_mime_name(file, "file") != CURLE_OK ||
-      curl_mime_data(file, reinterpret_cast<const char*>(bytes.data()), bytes.size()) != CURLE_OK ||
-      curl_mime_filename(file, file_name.c_str()) != CURLE_OK) {
+  if (file == nullptr || has_nul(file_name) ||
+      curl_mime_data(file, reinterpret_cast<const char*>(bytes.data()), bytes.size()) != CURLE_OK) {
     return nullptr;
   }
-  if (content_type) {
-    if (curl_mime_type(file, content_type->c_str()) != CURLE_OK) return nullptr;
-  } else {
-    // Otherwise libcurl would guess a type from the file name's extension; without a type in
-    // the form the part carries none.
-    curl_slist* none = curl_slist_append(nullptr, "Content-Type:");
-    if (none == nullptr || curl_mime_headers(file, none, 1) != CURLE_OK) {
-      curl_slist_free_all(none);
-      return nullptr;
-    }
+  curl_slist* headers = curl_slist_append(
+      nullptr, ("Content-Disposition: form-data; name=\"file\"; filename=\"" + escape_quoted(file_name) + "\"").c_str());
+  if (headers == nullptr || curl_mime_headers(file, headers, 1) != CURLE_OK) {
+    curl_slist_free_all(headers);
+    return nullptr;
   }
+  if (content_type && curl_mime_type(file, content_type->c_str()) != CURLE_OK) return nullptr;
   return mime;
 }
 
