@@ -82,4 +82,29 @@ describe("session in the browser", () => {
       .waitFor();
     expect(registrations).toEqual([]);
   });
+
+  it("an account restricted across the platform is signed out at its next request", async () => {
+    const { page } = session;
+    const account = newAccount("dan");
+    await registerThroughApi(service.origin, account);
+    await page.goto(service.origin);
+    await page.getByRole("textbox", { name: "Username or email" }).fill(account.username);
+    await page.getByLabel("Password").fill(account.password);
+    await page.getByRole("button", { name: "Sign in" }).click();
+    await signedInAs(page, account);
+
+    await service.restrictAccount(account.username, "spam");
+    const refused = page.waitForResponse((r) => r.url().endsWith("/api/users/me") && r.request().method() === "PATCH");
+    await page.getByRole("combobox", { name: "Durum değiştir" }).selectOption("dnd");
+    expect((await refused).status()).toBe(403);
+    await signInViewShown(page);
+    expect(
+      await page.evaluate(() => ["accessToken", "refreshToken", "user"].map((key) => localStorage.getItem(key))),
+    ).toEqual([null, null, null]);
+
+    await page.getByRole("textbox", { name: "Username or email" }).fill(account.username);
+    await page.getByLabel("Password").fill(account.password);
+    await page.getByRole("button", { name: "Sign in" }).click();
+    await page.getByRole("alert").filter({ hasText: "This account is restricted across the platform." }).waitFor();
+  });
 });
