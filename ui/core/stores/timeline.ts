@@ -47,9 +47,11 @@ export class TimelineIndex {
   }
 }
 
-function uniqueById<M extends { id: string }>(list: readonly M[], held: Set<string>): M[] {
+/** Drops repeats and entries without an id; an absent page counts as empty. */
+function uniqueById<M extends { id: string }>(list: readonly M[] | null | undefined, held: Set<string>): M[] {
   const out: M[] = [];
-  for (const m of list) {
+  for (const m of list ?? []) {
+    if (typeof m?.id !== "string") continue;
     if (held.has(m.id)) continue;
     held.add(m.id);
     out.push(m);

@@ -25,8 +25,10 @@ describe("useMessageStore timelines", () => {
     expect(store().oldestId.c1).toBe("a");
   });
 
-  it("setMessages drops repeated ids inside one page", () => {
+  it("setMessages drops repeated ids inside one page and reads an absent page as empty", () => {
     store().setMessages("c1", [msg("a"), msg("b"), msg("a")], false, "a");
+    expect(ids()).toEqual(["a", "b"]);
+    store().prependMessages("c1", null as never, false, null);
     expect(ids()).toEqual(["a", "b"]);
   });
 
