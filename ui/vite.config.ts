@@ -1,6 +1,6 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
-import { readBuildSettings } from "./build-settings";
+import { readBuildSettings } from "./build-settings.ts";
 
 const profile = process.env.QUORVEL_PROFILE ?? "development";
 const settings = readBuildSettings(profile);

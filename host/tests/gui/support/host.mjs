@@ -116,6 +116,21 @@ export class HostSession {
     return this.host.pid;
   }
 
+  async find(css) {
+    const found = await request(this.base, "POST", `/session/${this.id}/element`, { using: "css selector", value: css });
+    return Object.values(found)[0];
+  }
+
+  async type(css, text) {
+    const element = await this.find(css);
+    await request(this.base, "POST", `/session/${this.id}/element/${element}/value`, { text });
+  }
+
+  async click(css) {
+    const element = await this.find(css);
+    await request(this.base, "POST", `/session/${this.id}/element/${element}/click`, {});
+  }
+
   execute(script, args = []) {
     return request(this.base, "POST", `/session/${this.id}/execute/sync`, { script, args });
   }

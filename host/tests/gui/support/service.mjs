@@ -1,0 +1,44 @@
+// Starts the real local service on a free loopback port with a throw-away data folder, for
+// window tests that need a signed-in interface.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { repoRoot, waitFor } from "./host.mjs";
+
+export async function startService() {
+  const dataDir = mkdtempSync(path.join(tmpdir(), "quorvel-service-"));
+  const binary = path.join(repoRoot, process.env.BUILD_DIR ?? "build", "service/quorvel-service");
+  const child = spawn(binary, ["--listen", "127.0.0.1", "--port", "0", "--data-dir", dataDir], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
+  const origin = await waitFor("the service to listen", () => /listening on (http:\/\/\S+)/.exec(output)?.[1]);
+  return {
+    origin,
+    async register(account) {
+      const catalog = await (await fetch(`${origin}/api/legal/catalog`)).json();
+      const response = await fetch(`${origin}/api/auth/register`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({
+          ...account,
+          acceptedLegalDocuments: catalog.documents
+            .filter((doc) => doc.requiredForRegistration)
+            .map((doc) => ({ slug: doc.slug, version: doc.version })),
+        }),
+      });
+      if (!response.ok) throw new Error(`registration failed: ${response.status} ${await response.text()}`);
+    },
+    async stop() {
+      if (child.exitCode === null) {
+        child.kill("SIGTERM");
+        await exited;
+      }
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
