@@ -1,9 +1,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import {
-  HostSession, closeWindow, hostWindows, repoRoot, screenshot, waitFor,
+  HostSession, closeWindow, hostWindows, repoRoot, waitFor,
 } from "./support/host.mjs";
 
 const interfaceReady = "return document.documentElement.dataset.ready === 'true' && !!document.querySelector('#root > *');";
@@ -18,9 +18,9 @@ test("the main window appears with the interface rendered", async () => {
     assert.equal(page.origin, "quorvel-app://localhost");
     assert.equal(page.title, "Quorvel");
     assert.deepEqual([page.width, page.height], [1280, 800]);
-    const shots = path.join(repoRoot, "build", "screenshots");
+    const shots = path.join(repoRoot, process.env.BUILD_DIR ?? "build", "screenshots");
     mkdirSync(shots, { recursive: true });
-    await screenshot(path.join(shots, "main-window.png"));
+    writeFileSync(path.join(shots, "main-window.png"), await session.pageScreenshot());
   } finally {
     await session.stop();
   }

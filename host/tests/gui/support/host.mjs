@@ -131,6 +131,11 @@ export class HostSession {
     await request(this.base, "POST", `/session/${this.id}/element/${element}/click`, {});
   }
 
+  // The page as WebKit renders it, as PNG bytes.
+  async pageScreenshot() {
+    return Buffer.from(await request(this.base, "GET", `/session/${this.id}/screenshot`), "base64");
+  }
+
   execute(script, args = []) {
     return request(this.base, "POST", `/session/${this.id}/execute/sync`, { script, args });
   }
