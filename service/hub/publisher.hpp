@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::hub {
+
+// Group names used by the hub. A client joins these through the hub methods; domain code
+// publishes to them.
+inline std::string server_group(std::string_view server_id) { return "server:" + std::string(server_id); }
+inline std::string channel_group(std::string_view channel_id) { return "channel:" + std::string(channel_id); }
+inline std::string conversation_group(std::string_view conversation_id) {
+  return "conversation:" + std::string(conversation_id);
+}
+
+// How domain code pushes events to connected clients. Every call is cheap for the caller: the
+// frame is built once and queued on each receiving connection; nothing waits for the network.
+// Events go only to connections that finished the protocol handshake. Safe from any thread.
+class Publisher {
+ public:
+  virtual ~Publisher() = default;
+
+  // To every connection in `group` (see the group names above), except the connections of
+  // `except_user_id` when it is not empty.
+  virtual void to_group(const std::string& group, const std::string& event, const nlohmann::json& payload,
+                        const std::string& except_user_id = {}) = 0;
+  // To every connection of each listed user.
+  virtual void to_users(const std::vector<std::string>& user_ids, const std::string& event,
+                        const nlohmann::json& payload) = 0;
+  void to_user(const std::string& user_id, const std::string& event, const nlohmann::json& payload) {
+    to_users({user_id}, event, payload);
+  }
+  // To everyone who sees this user: the user's own connections, the user's friends and every
+  // server the user is a member of (through GroupAccess below). Each connection gets the event
+  // once, however many of those it belongs to.
+  virtual void to_audience_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) = 0;
+  // Sends `PlatformAccessRevoked` to every connection of the user and closes them.
+  virtual void revoke_user(const std::string& user_id) = 0;
+};
+
+// Who may join which group, and who sees whom. Each feature fills its own hooks when it lands
+// (servers and channels, conversations, friends); a hook left empty refuses every id, so a
+// group nobody can prove access to is never joinable. Hooks may run on network threads at
+// the same time and must not block for long (a short database read is fine).
+struct GroupAccess {
+  using Check = std::function<bool(const std::string& user_id, const std::string& id)>;
+  using Related = std::function<std::vector<std::string>(const std::string& user_id)>;
+
+  // The user is a member of the server.
+  Check server;
+  // The user may read the text channel.
+  Check channel;
+  // The user is a member of the conversation.
+  Check conversation;
+  // The ids of the servers the user is a member of.
+  Related servers_of;
+  // The user ids of the user's friends.
+  Related friends_of;
+};
+
+}  // namespace quorvel::hub
