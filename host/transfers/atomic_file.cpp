@@ -27,15 +27,16 @@ class TempFile {
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0 || errno != EEXIST) break;
     }
-    if (fd_ < 0) fail("cannot create a temporary file beside " + beside.string());
+    owned_ = fd_ >= 0;
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
+    if (owned_ && !committed_) ::unlink(path_.c_str());
   }
 
+  bool created() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
   void close() {
@@ -49,7 +50,32 @@ class TempFile {
   std::filesystem::path path_;
   int fd_ = -1;
   bool committed_ = false;
+  bool owned_ = false;
 };
+
+void write_all(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write " + path.string());
+    }
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+void write_in_place(const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail("cannot open " + target.string());
+  try {
+    write_all(fd, bytes, target);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) fail("cannot close " + target.string());
+}
 
 }  // namespace
 
@@ -61,15 +87,13 @@ void replace_file_contents(const std::filesystem::path& chosen, std::span<const 
   }
 
   TempFile temp(target);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(temp.fd(), bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write " + temp.path().string());
-    }
-    written += static_cast<std::size_t>(n);
+  if (!temp.created()) {
+    if (errno != EACCES && errno != EPERM) fail("cannot create a temporary file beside " + target.string());
+    // The folder takes no new files but the chosen file may still be writable in place.
+    write_in_place(target, bytes);
+    return;
   }
+  write_all(temp.fd(), bytes, temp.path());
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     if (::fchmod(temp.fd(), existing.st_mode & 07777) != 0) fail("cannot set the mode of " + temp.path().string());
