@@ -2,7 +2,10 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { prepareTokenStore } from "./core/bridge/hostTokenStore";
 import { App } from "./core/shell/App";
+import { installInputGuards } from "./core/shell/inputGuards";
 import "./assets/app.css";
+
+installInputGuards();
 
 const container = document.getElementById("root");
 if (!container) throw new Error("the page has no #root element");

@@ -1,13 +1,28 @@
-import { useEffect, useState } from "react";
-import { SignedInPlaceholder } from "./SignedInPlaceholder";
+import { useEffect, useState, type ReactNode } from "react";
 import { restoreSession } from "../session/restoreSession";
 import { SignInView } from "../session/SignInView";
 import { useAuthStore } from "../stores/useAuthStore";
+import { ConnectionBanner } from "./ConnectionBanner";
+import { ExternalLinkDialog } from "./ExternalLinkDialog";
+import {
+  useHostDeepLinks,
+  useInviteOpener,
+  usePageAddressIntake,
+  usePendingInviteOnSignIn,
+  useTrayActions,
+  useTrayMirror,
+} from "./rootSetup";
+import { TitleBar } from "./TitleBar";
+import { ToastStack } from "./ToastStack";
+import { UpdateScreen } from "./update/UpdateScreen";
+import { useStartupUpdate } from "./update/useStartupUpdate";
+import { WorkspaceView } from "./workspace/WorkspaceView";
 
-// The root view: restores a stored session once, then shows the sign-in view or the workspace.
+/** The root view: the frame, the update gate, then the sign-in view or the workspace. */
 export function App() {
   const [restored, setRestored] = useState(false);
   const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
+  const update = useStartupUpdate();
 
   useEffect(() => {
     document.documentElement.dataset.ready = "true";
@@ -23,6 +38,27 @@ export function App() {
     };
   }, []);
 
-  if (!restored) return <main className="app-root" aria-label="Quorvel" aria-busy="true" />;
-  return isAuthenticated ? <SignedInPlaceholder /> : <SignInView />;
+  useInviteOpener();
+  useTrayMirror();
+  usePageAddressIntake();
+  useHostDeepLinks();
+  usePendingInviteOnSignIn();
+  useTrayActions();
+
+  let stage: ReactNode;
+  if (update.state.phase !== "idle") stage = <UpdateScreen update={update} />;
+  else if (!restored) stage = null;
+  else stage = isAuthenticated ? <WorkspaceView /> : <SignInView />;
+
+  return (
+    <div className="app-shell">
+      <TitleBar />
+      {isAuthenticated && update.state.phase === "idle" && <ConnectionBanner />}
+      <div className={isAuthenticated ? "app-stage is-workspace" : "app-stage"} aria-busy={!restored}>
+        {stage}
+      </div>
+      <ExternalLinkDialog />
+      <ToastStack />
+    </div>
+  );
 }

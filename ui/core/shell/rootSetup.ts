@@ -1,0 +1,142 @@
+import { useEffect } from "react";
+import { hostInvoke, hostListen, isDesktopHost, type TrayActionPayload } from "../bridge";
+import { translate } from "../i18n";
+import { isPresenceStatus, type PresenceStatus } from "../records";
+import { exchangeHandoffCode } from "../session/handoff";
+import { installInviteIntake } from "../session/sessionHooks";
+import { useAuthStore } from "../stores/useAuthStore";
+import { usePresenceStore } from "../stores/usePresenceStore";
+import { toast } from "../stores/useToastStore";
+import { firstDeepLinkTarget, type DeepLinkTarget } from "./deepLinks";
+import { features } from "./features";
+import { openInviteCode, receiveInviteCode, useInviteIntakeStore } from "./inviteIntake";
+
+/** Runs what a desktop link asks for: a sign-in handoff (then its invite) or an invite. */
+export async function followDeepLink(target: DeepLinkTarget): Promise<void> {
+  if (target.handoffCode) await exchangeHandoffCode(target.handoffCode, target.inviteCode);
+  else if (target.inviteCode) await receiveInviteCode(target.inviteCode);
+}
+
+const trimmedParam = (params: URLSearchParams, name: string): string | null => {
+  const value = params.get(name)?.trim() ?? "";
+  return value === "" ? null : value;
+};
+
+/**
+ * The service's web site sends people here with `?code=` (a sign-in handoff) and/or
+ * `?invite=`. Both leave the address at once, so a reload or a shared address never repeats them.
+ */
+export function takePageAddressParams(): { code: string | null; invite: string | null } {
+  const url = new URL(window.location.href);
+  const code = trimmedParam(url.searchParams, "code");
+  const invite = trimmedParam(url.searchParams, "invite");
+  if (url.searchParams.has("code") || url.searchParams.has("invite")) {
+    url.searchParams.delete("code");
+    url.searchParams.delete("invite");
+    window.history.replaceState(window.history.state, "", url.pathname + url.search + url.hash);
+  }
+  return { code, invite };
+}
+
+export function usePageAddressIntake(): void {
+  useEffect(() => {
+    const { code, invite } = takePageAddressParams();
+    if (code) void exchangeHandoffCode(code, invite);
+    else if (invite) useInviteIntakeStore.getState().hold(invite);
+  }, []);
+}
+
+/** The handoff's invite and every later invite go through the shell's one opener. */
+export function useInviteOpener(): void {
+  useEffect(() => {
+    installInviteIntake(openInviteCode);
+    return () => installInviteIntake(null);
+  }, []);
+}
+
+export function usePendingInviteOnSignIn(): void {
+  const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
+  const pending = useInviteIntakeStore((s) => s.pendingInviteCode);
+  useEffect(() => {
+    if (!isAuthenticated || pending === null) return;
+    const code = useInviteIntakeStore.getState().take();
+    if (code) void openInviteCode(code);
+  }, [isAuthenticated, pending]);
+}
+
+/** The tray menu shows whether someone is signed in and which presence they chose. */
+export function useTrayMirror(): void {
+  const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
+  const presencePreference = usePresenceStore((s) => s.preference);
+  useEffect(() => {
+    if (!isDesktopHost()) return;
+    hostInvoke("sync_tray_menu_state", { isAuthenticated, presencePreference }).catch((error: unknown) =>
+      console.error("[app] tray menu sync failed", error),
+    );
+  }, [isAuthenticated, presencePreference]);
+}
+
+export async function applyPresencePreference(value: PresenceStatus): Promise<void> {
+  if (features.presence.setPresence) await features.presence.setPresence(value);
+  else usePresenceStore.getState().setPreference(value);
+}
+
+export function handleTrayAction(payload: unknown): void {
+  if (typeof payload !== "object" || payload === null) return;
+  const { kind, presence } = payload as Partial<TrayActionPayload>;
+  if (kind === "logout") {
+    useAuthStore.getState().logout().catch((error: unknown) => console.error("[app] sign-out from the tray failed", error));
+  } else if (kind === "setPresence" && isPresenceStatus(presence)) {
+    applyPresencePreference(presence).catch((error: unknown) => console.error("[app] presence from the tray failed", error));
+  }
+}
+
+export function useTrayActions(): void {
+  useEffect(() => {
+    if (!isDesktopHost()) return;
+    let live = true;
+    let unlisten: (() => void) | null = null;
+    void hostListen("quorvel://tray-action", handleTrayAction).then((stop) => {
+      if (live) unlisten = stop;
+      else stop();
+    });
+    return () => {
+      live = false;
+      unlisten?.();
+    };
+  }, []);
+}
+
+/** Links of the app's scheme that the desktop received: later deliveries, then the ones it started with. */
+export function useHostDeepLinks(): void {
+  useEffect(() => {
+    if (!isDesktopHost()) return;
+    let live = true;
+    let unlisten: (() => void) | null = null;
+    const follow = (links: unknown) => {
+      const target = firstDeepLinkTarget(links);
+      if (target) void followDeepLink(target);
+    };
+    void (async () => {
+      try {
+        const stop = await hostListen<unknown>("deep-link://new-url", (links) => {
+          if (live) follow(links);
+        });
+        if (!live) {
+          stop();
+          return;
+        }
+        unlisten = stop;
+        const current = await hostInvoke<unknown>("plugin:deep-link|get_current");
+        if (live) follow(current);
+      } catch (error) {
+        console.error("[app] deep link bootstrap failed", error);
+        toast.error(translate("app.updater.deepLinkFailed"));
+      }
+    })();
+    return () => {
+      live = false;
+      unlisten?.();
+    };
+  }, []);
+}

@@ -1,0 +1,70 @@
+import { useState } from "react";
+import { useI18n } from "../../i18n";
+import { presenceForDisplay, type PresenceStatus } from "../../records";
+import { useAuthStore } from "../../stores/useAuthStore";
+import { usePresenceStore } from "../../stores/usePresenceStore";
+import { useRealtimeStore } from "../../stores/useRealtimeStore";
+import { features } from "../features";
+import { LatencyIndicator } from "../LatencyIndicator";
+
+/** The user's own presence falls to offline while live updates are not flowing. */
+function useOwnPresence(): PresenceStatus {
+  const preference = usePresenceStore((s) => s.preference);
+  const status = useRealtimeStore((s) => s.status);
+  return status === "disconnected" || status === "error" ? "offline" : presenceForDisplay(preference);
+}
+
+function OwnPresence() {
+  const { t } = useI18n();
+  const presence = useOwnPresence();
+  return (
+    <span className="user-dock-presence">
+      <span className={`presence-dot is-${presence}`} aria-hidden="true" />
+      {t(`presence.${presence}`)}
+    </span>
+  );
+}
+
+function initials(name: string): string {
+  const letters = name
+    .split(/\s+/)
+    .filter(Boolean)
+    .slice(0, 2)
+    .map((part) => part[0] ?? "");
+  return letters.join("").toLocaleUpperCase() || "?";
+}
+
+/** Bottom right of the workspace: who is signed in, their presence and the connection's health. */
+export function UserDock() {
+  const user = useAuthStore((s) => s.user);
+  const logout = useAuthStore((s) => s.logout);
+  const [leaving, setLeaving] = useState(false);
+  const name = user?.displayName || user?.username || "";
+  const PresenceControl = features.presence.PresenceControl;
+
+  return (
+    <section className="user-dock" aria-labelledby="user-dock-name">
+      <span className="user-dock-avatar" aria-hidden="true">
+        {user?.avatarUrl ? <img src={user.avatarUrl} alt="" /> : initials(name)}
+      </span>
+      <div className="user-dock-identity">
+        <h2 id="user-dock-name">{name}</h2>
+        {PresenceControl ? <PresenceControl /> : <OwnPresence />}
+      </div>
+      <LatencyIndicator />
+      <button
+        type="button"
+        className="button is-quiet is-small"
+        disabled={leaving}
+        onClick={() => {
+          setLeaving(true);
+          logout()
+            .catch((error: unknown) => console.error("[app] sign-out failed", error))
+            .finally(() => setLeaving(false));
+        }}
+      >
+        Çıkış yap
+      </button>
+    </section>
+  );
+}
