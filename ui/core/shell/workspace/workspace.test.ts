@@ -1,0 +1,182 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { installFakeTransport, type Route } from "../../api/testSupport";
+import type { ConversationSummary } from "../../records";
+import { useConversationStore } from "../../stores/useConversationStore";
+import { useFriendsStore } from "../../stores/useFriendsStore";
+import { useNotificationStore } from "../../stores/useNotificationStore";
+import { useServerStore } from "../../stores/useServerStore";
+import { useWorkspaceStore } from "../../stores/useWorkspaceStore";
+import { channelRecord, replaceFeatures, serverRecord } from "../testHost";
+import { bootWorkspace } from "./boot";
+import { channelContentKind, serverFocusText } from "./ChannelContent";
+import { goHome, openDirectConversationWith } from "./navigation";
+import { applyConversationSelection } from "./selectionRules";
+
+const conversation = (id: string, lastMessageAt: string | null, updatedAt = "2026-01-01T00:00:00Z"): ConversationSummary => ({
+  id,
+  type: "direct",
+  name: null,
+  members: [],
+  lastMessage: null,
+  lastMessageAt,
+  updatedAt,
+});
+
+const fail = (): ReturnType<Route> => ({ status: 500, body: {} });
+function bootRoutes(overrides: Record<string, Route> = {}): Record<string, Route> {
+  return {
+    "GET /servers": () => ({ status: 200, body: [serverRecord({ id: "s1" }), serverRecord({ id: "s2" })] }),
+    "GET /notifications": () => ({ status: 200, body: [] }),
+    "GET /notifications/unread-count": () => ({ status: 200, body: { unreadCount: 3 } }),
+    "GET /notifications/channel-tag-counts": () => ({ status: 200, body: {} }),
+    "GET /friends": () => ({ status: 200, body: { friends: [], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] } }),
+    "GET /conversations": () => ({ status: 200, body: [conversation("c1", null)] }),
+    ...overrides,
+  };
+}
+
+beforeEach(() => {
+  useServerStore.getState().reset();
+  useWorkspaceStore.getState().reset();
+  useConversationStore.getState().reset();
+  useFriendsStore.getState().reset();
+  useNotificationStore.getState().reset();
+  localStorage.setItem("accessToken", "token");
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+
+describe("bootWorkspace", () => {
+  it("loads the lists, starts live updates after the servers are in, then opens the first server", async () => {
+    const order: string[] = [];
+    replaceFeatures({
+      realtime: { startSignalR: async () => void order.push(`hub with ${useServerStore.getState().servers.length} servers`) },
+      servers: { openServer: async (server: { id: string }) => void order.push(`open ${server.id}`) },
+    });
+    installFakeTransport(bootRoutes());
+    await bootWorkspace(() => true);
+    expect(order).toEqual(["hub with 2 servers", "open s1"]);
+    expect(useNotificationStore.getState().unreadCount).toBe(3);
+    expect(Object.keys(useConversationStore.getState().summaries)).toEqual(["c1"]);
+    expect(useFriendsStore.getState().overviewLoading).toBe(false);
+  });
+
+  it("carries on with empty lists when the side lists fail, but stops without the server list", async () => {
+    const start = vi.fn();
+    replaceFeatures({ realtime: { startSignalR: start } });
+    installFakeTransport(
+      bootRoutes({ "GET /notifications": fail, "GET /friends": fail, "GET /conversations": fail }),
+    );
+    await bootWorkspace(() => true);
+    expect(start).toHaveBeenCalledTimes(1);
+    expect(useNotificationStore.getState().unreadCount).toBe(0);
+    expect(useFriendsStore.getState().friends).toEqual([]);
+
+    start.mockClear();
+    useServerStore.getState().reset();
+    installFakeTransport(bootRoutes({ "GET /servers": fail }));
+    await bootWorkspace(() => true);
+    expect(start).not.toHaveBeenCalled();
+    expect(useServerStore.getState().servers).toEqual([]);
+  });
+
+  it("keeps a server that an invite opened while the lists loaded", async () => {
+    replaceFeatures();
+    installFakeTransport(
+      bootRoutes({
+        "GET /servers": () => {
+          useServerStore.getState().setServers([serverRecord({ id: "s2" })]);
+          useServerStore.getState().setActiveServer("s2");
+          return { status: 200, body: [serverRecord({ id: "s1" }), serverRecord({ id: "s2" })] };
+        },
+      }),
+    );
+    await bootWorkspace(() => true);
+    expect(useServerStore.getState().activeServerId).toBe("s2");
+  });
+
+  it("resumes a conversation call instead of opening a server", async () => {
+    const join = vi.fn();
+    const openServer = vi.fn();
+    replaceFeatures({
+      voice: { readVoiceResumeRecord: () => ({ scope: "conversation", roomId: "c1", serverId: null }), joinConversationVoice: join },
+      servers: { openServer },
+    });
+    installFakeTransport(bootRoutes());
+    await bootWorkspace(() => true);
+    expect(join).toHaveBeenCalledWith("c1");
+    expect(openServer).not.toHaveBeenCalled();
+    expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: "friends", selectedConversationId: "c1" });
+  });
+
+  it("starts nothing once the workspace has gone away", async () => {
+    const start = vi.fn();
+    replaceFeatures({ realtime: { startSignalR: start } });
+    installFakeTransport(bootRoutes());
+    await bootWorkspace(() => false);
+    expect(start).not.toHaveBeenCalled();
+  });
+});
+
+describe("friends workspace selection", () => {
+  beforeEach(() => {
+    useConversationStore
+      .getState()
+      .setConversationSummaries([
+        conversation("old", "2026-01-02T00:00:00Z"),
+        conversation("new", null, "2026-03-01T00:00:00Z"),
+        conversation("mid", "2026-02-01T00:00:00Z"),
+      ]);
+  });
+
+  it("selects the newest conversation, and again when the selected one is gone", () => {
+    applyConversationSelection();
+    expect(useWorkspaceStore.getState().selectedConversationId).toBe("new");
+    useWorkspaceStore.getState().setSelectedConversationId("gone");
+    applyConversationSelection();
+    expect(useWorkspaceStore.getState().selectedConversationId).toBe("new");
+    useConversationStore.getState().setConversationSummaries([]);
+    applyConversationSelection();
+    expect(useWorkspaceStore.getState().selectedConversationId).toBeNull();
+  });
+
+  it("home keeps an open conversation and otherwise opens the newest", () => {
+    useWorkspaceStore.getState().setSelectedConversationId("mid");
+    goHome();
+    expect(useWorkspaceStore.getState()).toMatchObject({ activeWorkspace: "friends", selectedConversationId: "mid" });
+    useWorkspaceStore.getState().reset();
+    goHome();
+    expect(useWorkspaceStore.getState().selectedConversationId).toBe("new");
+  });
+
+  it("opens a person's direct conversation when known, else the person as contact", () => {
+    useFriendsStore.setState({ friends: [{ userId: "u2", directConversationId: "old" } as never] });
+    openDirectConversationWith({ userId: "u2" });
+    expect(useWorkspaceStore.getState().selectedConversationId).toBe("old");
+    openDirectConversationWith({ userId: "u3", displayName: "Cem" });
+    expect(useWorkspaceStore.getState().selectedDirectContact).toMatchObject({ userId: "u3", directConversationId: null });
+  });
+});
+
+describe("channel content", () => {
+  const text = channelRecord({ id: "t1", serverId: "s1", topic: "  " });
+  const topical = channelRecord({ id: "t2", serverId: "s1", topic: "Release week" });
+  const voice = channelRecord({ id: "v1", serverId: "s1", type: "voice", topic: "Loud" });
+
+  it("takes the first text channel topic as the server's focus", () => {
+    expect(serverFocusText([voice, text, topical])).toBe("Release week");
+    expect(serverFocusText([voice, text])).toBeNull();
+  });
+
+  it.each([
+    ["a watched share while in the server's voice", { viewingScreenShare: true, inVoiceOfActiveServer: true, activeChannel: text }, "screenShare"],
+    ["a watched share from elsewhere", { viewingScreenShare: true, inVoiceOfActiveServer: false, activeChannel: voice }, "voiceRoom"],
+    ["a voice channel", { activeChannel: voice, activeTextChannel: text }, "voiceRoom"],
+    ["a text channel", { activeChannel: text }, "timeline"],
+    ["only a text channel kept", { activeTextChannel: text }, "timeline"],
+    ["nothing", {}, "waiting"],
+  ] as const)("%s", (_name, input, kind) => {
+    expect(
+      channelContentKind({ viewingScreenShare: false, inVoiceOfActiveServer: false, activeChannel: null, activeTextChannel: null, ...input }),
+    ).toBe(kind);
+  });
+});
