@@ -3,9 +3,11 @@ import { createRoot } from "react-dom/client";
 import { prepareTokenStore } from "./core/bridge/hostTokenStore";
 import { App } from "./core/shell/App";
 import { installInputGuards } from "./core/shell/inputGuards";
+import { installLinkGuard } from "./core/shell/linkGuard";
 import "./assets/app.css";
 
 installInputGuards();
+installLinkGuard();
 
 const container = document.getElementById("root");
 if (!container) throw new Error("the page has no #root element");
