@@ -1,14 +1,14 @@
 import { useEffect } from "react";
 import { hostInvoke, hostListen, isDesktopHost, type TrayActionPayload } from "../bridge";
 import { translate } from "../i18n";
-import { isPresenceStatus, type PresenceStatus } from "../records";
+import { isPresenceStatus } from "../records";
 import { exchangeHandoffCode } from "../session/handoff";
 import { installInviteIntake } from "../session/sessionHooks";
 import { useAuthStore } from "../stores/useAuthStore";
 import { usePresenceStore } from "../stores/usePresenceStore";
 import { toast } from "../stores/useToastStore";
 import { firstDeepLinkTarget, type DeepLinkTarget } from "./deepLinks";
-import { features } from "./features";
+import { applyPresencePreference } from "./presenceFallback";
 import { openInviteCode, receiveInviteCode, useInviteIntakeStore } from "./inviteIntake";
 
 /** Runs what a desktop link asks for: a sign-in handoff (then its invite) or an invite. */
@@ -74,11 +74,6 @@ export function useTrayMirror(): void {
       console.error("[app] tray menu sync failed", error),
     );
   }, [isAuthenticated, presencePreference]);
-}
-
-export async function applyPresencePreference(value: PresenceStatus): Promise<void> {
-  if (features.presence.setPresence) await features.presence.setPresence(value);
-  else usePresenceStore.getState().setPreference(value);
 }
 
 export function handleTrayAction(payload: unknown): void {

@@ -25,6 +25,8 @@ export interface StartServiceOptions {
   allowedOrigins?: string[];
   /** Reuse an existing data folder instead of a fresh temporary one (it is then not removed). */
   dataDir?: string;
+  /** A fixed loopback port (default: a free one the kernel picks); lets a test restart the service where the page expects it. */
+  port?: number;
   /** How long to wait for the "listening on" line, in milliseconds. */
   startTimeoutMs?: number;
 }
@@ -52,7 +54,7 @@ export async function startService(options: StartServiceOptions = {}): Promise<R
   const ownsDataDir = options.dataDir === undefined;
   const dataDir = options.dataDir ?? (await mkdtemp(path.join(tmpdir(), "quorvel-service-")));
 
-  const args = ["--listen", "127.0.0.1", "--port", "0", "--data-dir", dataDir];
+  const args = ["--listen", "127.0.0.1", "--port", String(options.port ?? 0), "--data-dir", dataDir];
   if (options.webRoot) args.push("--web-root", options.webRoot === true ? builtInterface : options.webRoot);
   if (options.accessTokenTtlSeconds !== undefined) args.push("--access-token-ttl", String(options.accessTokenTtlSeconds));
   if (options.refreshTokenTtlSeconds !== undefined) args.push("--refresh-token-ttl", String(options.refreshTokenTtlSeconds));

@@ -1,11 +1,12 @@
-import { useState } from "react";
+import { useState, type ChangeEvent } from "react";
 import { useI18n } from "../../i18n";
-import { presenceForDisplay, type PresenceStatus } from "../../records";
+import { isPresenceStatus, PRESENCE_STATUSES, presenceForDisplay, type PresenceStatus } from "../../records";
 import { useAuthStore } from "../../stores/useAuthStore";
 import { usePresenceStore } from "../../stores/usePresenceStore";
 import { useRealtimeStore } from "../../stores/useRealtimeStore";
 import { features } from "../features";
 import { LatencyIndicator } from "../LatencyIndicator";
+import { applyPresencePreference } from "../presenceFallback";
 
 /** The user's own presence falls to offline while live updates are not flowing. */
 function useOwnPresence(): PresenceStatus {
@@ -14,13 +15,30 @@ function useOwnPresence(): PresenceStatus {
   return status === "disconnected" || status === "error" ? "offline" : presenceForDisplay(preference);
 }
 
+/** The dock's presence choice until the presence feature's own control is part of the app. */
 function OwnPresence() {
   const { t } = useI18n();
   const presence = useOwnPresence();
+  const preference = usePresenceStore((s) => s.preference);
+  const [saving, setSaving] = useState(false);
+  const choose = (event: ChangeEvent<HTMLSelectElement>) => {
+    const value = event.target.value;
+    if (!isPresenceStatus(value)) return;
+    setSaving(true);
+    applyPresencePreference(value)
+      .catch((error: unknown) => console.error("[app] presence change failed", error))
+      .finally(() => setSaving(false));
+  };
   return (
     <span className="user-dock-presence">
-      <span className={`presence-dot is-${presence}`} aria-hidden="true" />
-      {t(`presence.${presence}`)}
+      <span className={`presence-dot is-${presence}`} title={t(`presence.${presence}`)} aria-hidden="true" />
+      <select aria-label="Durum değiştir" value={presenceForDisplay(preference)} onChange={choose} disabled={saving}>
+        {PRESENCE_STATUSES.map((status) => (
+          <option key={status} value={status}>
+            {t(`presence.${status}`)}
+          </option>
+        ))}
+      </select>
     </span>
   );
 }
