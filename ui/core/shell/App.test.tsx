@@ -109,7 +109,10 @@ describe("App in a browser", () => {
 
 describe("App inside the desktop host", () => {
   it("holds the app behind the update check, then mirrors sign-in and presence into the tray", async () => {
-    installFakeTransport(bootRoutes());
+    const transport = installFakeTransport({
+      ...bootRoutes(),
+      "PATCH /users/me": (request) => ({ status: 200, body: { id: "u1", username: "ada", ...(request.body as object) } }),
+    });
     let answerCheck: (value: null) => void = () => {};
     const host = installFakeHost({
       check_for_app_update: () => new Promise((resolve) => (answerCheck = resolve)),
@@ -138,6 +141,7 @@ describe("App inside the desktop host", () => {
     act(() => host.emit("quorvel://tray-action", { kind: "setPresence", presence: "busy" }));
     act(() => host.emit("quorvel://tray-action", { kind: "wave" }));
     expect(usePresenceStore.getState().preference).toBe("dnd");
+    expect(transport.seen.filter((r) => r.method === "PATCH").map((r) => r.body)).toEqual([{ status: "dnd" }]);
 
     act(() => host.emit("quorvel://tray-action", { kind: "logout", presence: null }));
     await waitFor(() => expect(useAuthStore.getState().isAuthenticated).toBe(false));
