@@ -7,6 +7,7 @@
 
 #include "app/arguments.hpp"
 #include "app/commands.hpp"
+#include "app/host_commands.hpp"
 #include "app/services.hpp"
 #include "bridge/event_hub.hpp"
 #include "bridge/runtime.hpp"
@@ -33,6 +34,7 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
   bridge::Runtime runtime;
   std::unique_ptr<tray::TrayController> tray;
   std::unique_ptr<bridge::Dispatcher> dispatcher;
+  std::unique_ptr<HostCommands> host_commands;
   app.set_setup([&, hidden](platform::Application& a, const config::Context& context)
                     -> std::optional<std::string> {
     const platform::DesktopServices desktop = a.desktop();
@@ -47,6 +49,8 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
 
     dispatcher = std::make_unique<bridge::Dispatcher>(context.access_rights, runtime);
     register_commands(*dispatcher, {a, desktop, *tray, events, runtime});
+    host_commands = std::make_unique<HostCommands>(context, runtime, events, desktop.save_dialog);
+    host_commands->register_on(*dispatcher);
     a.set_call_handler([d = dispatcher.get()](bridge::Invocation call, bridge::Responder respond) {
       d->dispatch(std::move(call), std::move(respond));
     });

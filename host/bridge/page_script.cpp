@@ -16,26 +16,34 @@ const std::string& page_bridge_script() {
     return String(error);
   }
 
-  // Byte arguments travel as binary beside the JSON text: a 25 MB file must not become a
-  // 100 MB text of numbers.
-  function invoke(command, args) {
+  // Byte arguments are staged as a request body of the application scheme and named by
+  // token in the call: a 25 MB file must not become a 100 MB text of numbers.
+  async function stage(bytes) {
+    const response = await fetch("/__quorvel_bridge/bytes", { method: "POST", body: bytes });
+    if (!response.ok) throw "the file could not be handed to the application";
+    return response.text();
+  }
+
+  async function invoke(command, args) {
     const plain = {};
     const binary = {};
     for (const [key, value] of Object.entries(args || {})) {
-      if (value instanceof Uint8Array) binary[key] = value;
-      else if (value instanceof ArrayBuffer) binary[key] = new Uint8Array(value);
+      if (value instanceof Uint8Array || value instanceof ArrayBuffer) binary[key] = await stage(value);
       else plain[key] = value;
     }
     let text;
     try {
       text = JSON.stringify(plain);
     } catch (error) {
-      return Promise.reject("arguments of " + command + " cannot be sent: " + errorText(error));
+      throw "arguments of " + command + " cannot be sent: " + errorText(error);
     }
-    return handler.postMessage({ command: String(command), args: text, binary }).then(
-      (reply) => JSON.parse(reply),
-      (error) => { throw errorText(error); },
-    );
+    let reply;
+    try {
+      reply = await handler.postMessage({ command: String(command), args: text, binary });
+    } catch (error) {
+      throw errorText(error);
+    }
+    return JSON.parse(reply);
   }
 
   function registerCallback(fn) {

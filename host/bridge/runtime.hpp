@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "bridge/blocking_pool.hpp"
+
 namespace quorvel::bridge {
 
 // A fixed set of threads taking tasks in order. Stopping drains nothing: queued tasks that
@@ -37,11 +39,12 @@ class ThreadPool {
 // Where asynchronous host commands run: workers for the commands themselves and a separate
 // blocking pool for the parts that wait on the user or the disk (save dialog, file writes,
 // starting the opener), so a long dialog never starves other commands.
-class Runtime {
+class Runtime : public BlockingPool {
  public:
   Runtime(std::size_t workers = 4, std::size_t blocking = 8);
 
   bool spawn(std::function<void()> task) { return workers_.submit(std::move(task)); }
+  bool submit(std::function<void()> task) override { return blocking_.submit(std::move(task)); }
 
   // Runs `task` on the blocking pool and waits for its result on the calling worker.
   // Throws std::runtime_error when the pool has stopped; rethrows what the task threw.

@@ -14,6 +14,7 @@
 #include "platform/deep_links.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/notifier.hpp"
+#include "platform/save_dialog.hpp"
 #include "platform/tray.hpp"
 
 namespace quorvel::platform {
@@ -56,6 +57,7 @@ struct DesktopServices {
   Autostart* autostart = nullptr;
   GlobalShortcuts* shortcuts = nullptr;
   DeepLinks* deep_links = nullptr;
+  SaveDialog* save_dialog = nullptr;
 };
 
 // Where the page's bridge calls go.

@@ -7,6 +7,7 @@
 #include "app/commands.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/event_hub.hpp"
+#include "bridge/staged_bytes.hpp"
 #include "config/access_rights.hpp"
 #include "fakes.hpp"
 
@@ -61,6 +62,21 @@ TEST(ArgumentDecoding, BytesFromJsonArraysOrBinary) {
   Invocation binary = call("x", Json::object());
   binary.binary["fileBytes"] = {9, 8};
   EXPECT_EQ(require_bytes(binary, "fileBytes"), (std::vector<std::uint8_t>{9, 8}));
+}
+
+TEST(StagedBytes, TakenOnceAndExpiring) {
+  StagedBytes staging;
+  const auto start = StagedBytes::Clock::now();
+  const auto token = staging.put({1, 2, 3}, start);
+  ASSERT_TRUE(token.has_value());
+  EXPECT_EQ(token->size(), 32u);
+  EXPECT_EQ(staging.take(*token), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(staging.take(*token).has_value());
+  EXPECT_FALSE(staging.take("not-a-token").has_value());
+
+  const auto stale = staging.put({9}, start);
+  staging.put({8}, start + StagedBytes::lifetime + std::chrono::seconds(1));
+  EXPECT_FALSE(staging.take(*stale).has_value()) << "unclaimed bytes expire";
 }
 
 class DispatcherTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include "platform/gtk/compat.hpp"
 #include "platform/gtk/ayatana_tray.hpp"
 #include "platform/gtk/dbus_deep_links.hpp"
+#include "platform/gtk/gtk_save_dialog.hpp"
 #include "platform/gtk/libnotify_notifier.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/secret_store.hpp"
@@ -30,7 +31,7 @@ class GtkHostApplication final : public Application {
         deep_links_("com.pelk.quorvel.beta", executable_, std::move(arguments)) {}
 
   DesktopServices desktop() override {
-    return {&tray_, &secrets_, &notifier_, &autostart_, &shortcuts_, &deep_links_};
+    return {&tray_, &secrets_, &notifier_, &autostart_, &shortcuts_, &deep_links_, &save_dialog_};
   }
 
   void set_call_handler(CallHandler handler) override { call_handler_ = std::move(handler); }
@@ -124,6 +125,7 @@ class GtkHostApplication final : public Application {
   xdg::XdgAutostart autostart_;
   gtk::X11Shortcuts shortcuts_;
   gtk::DbusDeepLinks deep_links_;
+  gtk::GtkSaveDialog save_dialog_;
   CallHandler call_handler_;
   bridge::EventSink* events_ = nullptr;
   std::vector<HostService> services_;

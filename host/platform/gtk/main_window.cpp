@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bridge/page_script.hpp"
+#include "bridge/staged_bytes.hpp"
 #include "platform/gtk/web_context.hpp"
 
 namespace quorvel::platform::gtk {
@@ -291,21 +292,27 @@ std::string js_string(JSCValue* value) {
   return out;
 }
 
-// Typed arrays handed over by the page: copied once, never turned into text.
-void read_binary_arguments(JSCValue* binary, bridge::Invocation& call) {
-  if (!binary || !jsc_value_is_object(binary)) return;
+// Byte arguments were staged through the application scheme (the message channel carries
+// typed arrays as objects of numbered properties, which costs seconds for a large file); the
+// call names their tokens. An unknown token is an argument error, not an empty file.
+bool read_binary_arguments(JSCValue* binary, bridge::Invocation& call, std::string& error) {
+  if (!binary || !jsc_value_is_object(binary)) return true;
   gchar** names = jsc_value_object_enumerate_properties(binary);
-  if (!names) return;
-  for (gchar** name = names; *name; ++name) {
+  if (!names) return true;
+  bool ok = true;
+  for (gchar** name = names; *name && ok; ++name) {
     JSCValue* item = jsc_value_object_get_property(binary, *name);
-    if (item && jsc_value_is_typed_array(item)) {
-      gsize length = 0;
-      const auto* data = static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(item, &length));
-      call.binary[*name] = std::vector<std::uint8_t>(data, data + length);
+    auto decoded = item && jsc_value_is_string(item) ? bridge::staged_bytes().take(js_string(item)) : std::nullopt;
+    if (decoded) {
+      call.binary[*name] = std::move(*decoded);
+    } else {
+      error = std::string("argument `") + *name + "` must be bytes";
+      ok = false;
     }
     if (item) g_object_unref(item);
   }
   g_strfreev(names);
+  return ok;
 }
 
 }  // namespace
@@ -331,10 +338,15 @@ gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* mess
   JSCValue* binary = jsc_value_object_get_property(message, "binary");
   call.command = js_string(command);
   const std::string args_text = js_string(args);
-  read_binary_arguments(binary, call);
+  std::string binary_error;
+  const bool binary_ok = read_binary_arguments(binary, call, binary_error);
   g_clear_object(&command);
   g_clear_object(&args);
   g_clear_object(&binary);
+  if (!binary_ok) {
+    webkit_script_message_reply_return_error_message(reply, binary_error.c_str());
+    return TRUE;
+  }
 
   if (call.command.empty()) {
     webkit_script_message_reply_return_error_message(reply, "a call must name a command");

@@ -2,10 +2,14 @@
 
 #include <libsoup/soup.h>
 
+#include "bridge/staged_bytes.hpp"
+
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorvel::platform::gtk {
 namespace {
@@ -16,11 +20,76 @@ void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
   g_error_free(error);
 }
 
+void finish_with_text(WebKitURISchemeRequest* request, guint status, const std::string& text) {
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", "text/plain");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// A file the page hands over for a later call: read the whole body without blocking the main
+// loop, stage it, answer its token.
+void stage_request_body(WebKitURISchemeRequest* request) {
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  if (!body) {
+    const auto token = bridge::staged_bytes().put({});
+    finish_with_text(request, token ? 200 : 413, token ? *token : std::string("too large"));
+    return;
+  }
+  GOutputStream* sink = g_memory_output_stream_new_resizable();
+  g_object_ref(request);
+  g_output_stream_splice_async(
+      sink, body,
+      static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                            G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+      G_PRIORITY_DEFAULT, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* pending = static_cast<WebKitURISchemeRequest*>(data);
+        GError* error = nullptr;
+        g_output_stream_splice_finish(G_OUTPUT_STREAM(source), result, &error);
+        if (error) {
+          std::fprintf(stderr, "quorvel: a staged file could not be read: %s\n", error->message);
+          g_error_free(error);
+          finish_with_text(pending, 400, "unreadable body");
+        } else {
+          auto* memory = G_MEMORY_OUTPUT_STREAM(source);
+          const auto* data_begin = static_cast<const std::uint8_t*>(g_memory_output_stream_get_data(memory));
+          const gsize size = g_memory_output_stream_get_data_size(memory);
+          auto token = bridge::staged_bytes().put(std::vector<std::uint8_t>(data_begin, data_begin + size));
+          if (token) {
+            finish_with_text(pending, 200, *token);
+          } else {
+            finish_with_text(pending, 413, "too large");
+          }
+        }
+        g_object_unref(source);
+        g_object_unref(pending);
+      },
+      request);
+}
+
 // Runs on the main context, where WebKit calls scheme handlers, so every request is finished
 // there too.
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const auto* context = static_cast<const config::Context*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::string_view(method) == "POST") {
+    if (path && std::string_view(path) == bridge::staged_bytes_path) {
+      stage_request_body(request);
+    } else {
+      finish_with_text(request, 405, "not allowed");
+    }
+    return;
+  }
   config::ServedAsset served;
   try {
     served = context->assets->serve(path ? path : "/");

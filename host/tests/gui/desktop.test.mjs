@@ -76,9 +76,29 @@ describe("desktop services of the host", () => {
     assert.deepEqual(await invoke(session, "plugin:window|is_visible"), { ok: true, v: true });
   });
 
+  test("the host's own commands answer through the bridge with their fixed texts", async () => {
+    assert.deepEqual(await invoke(session, "open_external_url", { url: "javascript:alert(1)" }),
+      { ok: false, e: "Yalnızca http veya https bağlantıları açılabilir." });
+    assert.deepEqual(await invoke(session, "open_external_url", { url: "not a link" }), { ok: false, e: "Geçersiz bağlantı." });
+    const noName = await invoke(session, "download_attachment_to_path", { url: "https://example.test/a.png" });
+    assert.equal(noName.ok, false);
+    assert.match(noName.e, /fileName/);
+    assert.deepEqual(await invoke(session, "download_attachment_to_path", { url: "ftp://x/a", fileName: "a" }),
+      { ok: false, e: "Yalnızca http veya https dosyaları indirilebilir." });
+    // A file's bytes arrive as binary; a refused link still answers with its own text.
+    assert.deepEqual(
+      await session.execute(
+        "return window.__QUORVEL_BRIDGE__.invoke('upload_presigned_post', { url: 'file:///etc/passwd', fields: {}, fileName: 'a.bin', fileBytes: new Uint8Array(4) }).then(v => ({ ok: true, v }), e => ({ ok: false, e }));",
+      ),
+      { ok: false, e: "Yalnızca http veya https yükleme bağlantıları desteklenir." },
+    );
+  });
+
   test("the tray menu mirrors sign-in state and presence", async () => {
+    // The interface mirrors its signed-out state as soon as it starts.
+    await waitFor("the interface's first sync", async () => menuState(await readMenu()).status === false);
     assert.deepEqual(menuState(await readMenu()), {
-      show: true, status: true, logout: false, quit: true, checked: ["Çevrim içi"],
+      show: true, status: false, logout: false, quit: true, checked: ["Çevrim içi"],
     });
     assert.deepEqual(await invoke(session, "sync_tray_menu_state", { isAuthenticated: true, presencePreference: "dnd" }), { ok: true, v: null });
     await waitFor("the signed-in menu", async () => menuState(await readMenu()).logout === true);
