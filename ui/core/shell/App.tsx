@@ -1,4 +1,5 @@
 import { useEffect, useState, type ReactNode } from "react";
+import { useI18n } from "../i18n";
 import { restoreSession } from "../session/restoreSession";
 import { SignInView } from "../session/SignInView";
 import { useAuthStore } from "../stores/useAuthStore";
@@ -23,10 +24,16 @@ export function App() {
   const [restored, setRestored] = useState(false);
   const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
   const update = useStartupUpdate();
+  const { locale } = useI18n();
 
   useEffect(() => {
     document.documentElement.dataset.ready = "true";
   }, []);
+
+  // Case rules (upper-casing "i"), hyphenation and screen readers follow the page's language.
+  useEffect(() => {
+    document.documentElement.lang = locale;
+  }, [locale]);
 
   useEffect(() => {
     let live = true;

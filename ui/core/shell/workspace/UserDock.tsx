@@ -72,7 +72,9 @@ export function UserDock() {
       <LatencyIndicator />
       <button
         type="button"
-        className="button is-quiet is-small"
+        className="icon-button"
+        aria-label="Çıkış yap"
+        title="Çıkış yap"
         disabled={leaving}
         onClick={() => {
           setLeaving(true);
@@ -81,7 +83,9 @@ export function UserDock() {
             .finally(() => setLeaving(false));
         }}
       >
-        Çıkış yap
+        <svg viewBox="0 0 16 16" aria-hidden="true">
+          <path d="M6 2.5H3.5v11H6M10 5l3 3-3 3M13 8H6.5" />
+        </svg>
       </button>
     </section>
   );
