@@ -4,6 +4,8 @@
 # WebKitGTK window under Xvfb. Each stage prints its runner's own summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# Plain output: CI reads the runners' own summary lines.
+export NO_COLOR=1 FORCE_COLOR=0
 BUILD_DIR=${BUILD_DIR:-build}
 failed=()
 
