@@ -11,6 +11,7 @@
 #include "domain/crypto.hpp"
 #include "domain/legal.hpp"
 #include "domain/routes.hpp"
+#include "domain/server_domain.hpp"
 #include "domain/sessions.hpp"
 #include "http/frontend.hpp"
 #include "store/migrations.hpp"
@@ -65,6 +66,7 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   domain::add_auth_routes(*api_, *services_);
   domain::add_user_routes(*api_, *services_);
   domain::add_legal_routes(*api_, *services_);
+  domain::add_server_domain_routes(*api_, *services_, server_events_);
 
   frontend_ = std::make_unique<http::Frontend>(settings_.allowed_origins, settings_.web_root);
   frontend_->mount("/api", *api_);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "domain/clock.hpp"
+#include "domain/server_events.hpp"
 #include "domain/services.hpp"
 #include "http/frontend.hpp"
 #include "http/router.hpp"
@@ -32,12 +33,15 @@ class Service {
   const ServiceSettings& settings() const { return settings_; }
   domain::Services& services() { return *services_; }
   http::Server& server() { return *server_; }
+  // Where the server domain announces changes; the realtime hub listens here.
+  domain::ServerEvents& server_events() { return server_events_; }
 
  private:
   ServiceSettings settings_;
   std::unique_ptr<store::Database> db_;
   std::unique_ptr<domain::AccessTokens> tokens_;
   std::unique_ptr<domain::Services> services_;
+  domain::ServerEvents server_events_;
   std::unique_ptr<http::Router> api_;
   std::unique_ptr<http::Frontend> frontend_;
   std::unique_ptr<http::Server> server_;

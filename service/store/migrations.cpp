@@ -58,6 +58,103 @@ CREATE TABLE legal_acceptances (
   PRIMARY KEY (user_id, slug, version)
 );
 )sql"},
+    {3, R"sql(
+ALTER TABLE users ADD COLUMN is_bot INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE servers (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  owner_id TEXT NOT NULL REFERENCES users(id),
+  icon_url TEXT,
+  background_url TEXT,
+  created_at TEXT NOT NULL
+);
+CREATE TABLE server_members (
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  nickname TEXT,
+  is_muted INTEGER NOT NULL DEFAULT 0,
+  is_text_muted INTEGER NOT NULL DEFAULT 0,
+  timed_out_until TEXT,
+  mentions_enabled INTEGER NOT NULL DEFAULT 1,
+  joined_at TEXT NOT NULL,
+  PRIMARY KEY (server_id, user_id)
+);
+CREATE INDEX server_members_user ON server_members(user_id);
+CREATE TABLE roles (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  color_hex TEXT,
+  permissions TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  is_system_default INTEGER NOT NULL DEFAULT 0,
+  display_separately INTEGER NOT NULL DEFAULT 0,
+  mentionable INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX roles_server ON roles(server_id);
+CREATE TABLE member_roles (
+  server_id TEXT NOT NULL,
+  user_id TEXT NOT NULL,
+  role_id TEXT NOT NULL REFERENCES roles(id) ON DELETE CASCADE,
+  PRIMARY KEY (server_id, user_id, role_id),
+  FOREIGN KEY (server_id, user_id) REFERENCES server_members(server_id, user_id) ON DELETE CASCADE
+);
+CREATE TABLE channel_categories (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  position INTEGER NOT NULL
+);
+CREATE INDEX channel_categories_server ON channel_categories(server_id);
+CREATE TABLE channels (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  category_id TEXT REFERENCES channel_categories(id) ON DELETE SET NULL,
+  name TEXT NOT NULL,
+  topic TEXT,
+  type TEXT NOT NULL CHECK (type IN ('text', 'voice')),
+  position INTEGER NOT NULL,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX channels_server ON channels(server_id);
+-- Allow/deny rules of a category or channel; `seq` keeps the order they were saved in.
+CREATE TABLE permission_overrides (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  scope_kind TEXT NOT NULL CHECK (scope_kind IN ('category', 'channel')),
+  scope_id TEXT NOT NULL,
+  target_type TEXT NOT NULL CHECK (target_type IN ('Everyone', 'Role', 'Member')),
+  target_role_id TEXT,
+  target_user_id TEXT,
+  allow_permissions TEXT NOT NULL,
+  deny_permissions TEXT NOT NULL,
+  seq INTEGER NOT NULL
+);
+CREATE INDEX permission_overrides_server ON permission_overrides(server_id);
+CREATE TABLE invites (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  code TEXT NOT NULL UNIQUE,
+  creator_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  expires_at TEXT,
+  expires_at_epoch INTEGER,
+  max_uses INTEGER,
+  use_count INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX invites_server ON invites(server_id);
+CREATE TABLE server_bans (
+  id TEXT PRIMARY KEY,
+  server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  reason TEXT,
+  actor_id TEXT,
+  is_active INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL,
+  lifted_at TEXT
+);
+CREATE INDEX server_bans_server_user ON server_bans(server_id, user_id);
+)sql"},
 };
 
 }  // namespace

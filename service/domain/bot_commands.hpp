@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "store/database.hpp"
+
+namespace quorvel::domain {
+
+// The built-in bot account that answers slash commands.
+inline constexpr std::string_view kBotUserId = "00000000-0000-4000-8000-00000000b07a";
+
+// Creates the bot's account when it is missing. Its username and e-mail are outside the
+// registration rules, so no account can clash with it, and its password hash is no valid hash,
+// so nobody can sign in as it.
+void ensure_bot_account(store::Session& session);
+
+// The commands the built-in bot offers in every server, as ServerCommand records.
+nlohmann::json builtin_bot_commands();
+
+}  // namespace quorvel::domain
