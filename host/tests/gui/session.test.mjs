@@ -2,7 +2,8 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import { HostSession, waitFor } from "./support/host.mjs";
+import { HostSession, hostWindows, waitFor } from "./support/host.mjs";
+import { clickItem, findItem, readMenu } from "./support/dbus_menu.mjs";
 import { startService } from "./support/service.mjs";
 
 const run = promisify(execFile);
@@ -37,7 +38,47 @@ test("signing in inside the host keeps the tokens in the keyring, not in local s
       await session.execute("return [localStorage.getItem('accessToken'), localStorage.getItem('refreshToken')];"),
       [null, null],
     );
+
+    // The tray follows the signed-in interface, and its choices drive the interface.
+    await waitFor("the signed-in tray", async () => findItem(await readMenu(), "Çıkış yap")?.enabled === true);
+    assert.equal(findItem(await readMenu(), "Durum değiştir").enabled, true);
+    await clickItem("Dışarıda");
+    await waitFor("the interface's presence", async () =>
+      (await session.execute("return localStorage.getItem('presencePreference');"))?.includes("idle"));
+    assert.equal(findItem(await readMenu(), "Dışarıda").checked, true);
+
+    await clickItem("Çıkış yap");
+    await waitFor("the sign-in view", () => session.execute("return !!document.querySelector('input[name=identifier]');"));
+    assert.equal(await keyring("accessToken"), "");
+    await waitFor("the signed-out tray", async () => findItem(await readMenu(), "Çıkış yap")?.enabled === false);
+    process.kill(session.hostPid, 0); // signing out does not quit
   } finally {
     await session.stop();
+  }
+});
+
+test("a hidden start restores the session from the keyring without showing a window", async () => {
+  const account = { username: "hidden_user", displayName: "Hidden User", email: "hidden@example.test", password: "correct horse 2" };
+  await service.register(account);
+  const first = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin } });
+  try {
+    await waitFor("the sign-in form", () => first.execute("return !!document.querySelector('input[name=identifier]');"));
+    await first.type("input[name=identifier]", account.username);
+    await first.type("input[name=password]", account.password);
+    await first.click("button[type=submit]");
+    await waitFor("the signed-in view", () => first.execute("return !!localStorage.getItem('user');"), { timeoutMs: 30000 });
+  } finally {
+    await first.stop();
+  }
+
+  const hidden = await HostSession.start({ args: ["--hidden"], env: { QUORVEL_API_ORIGIN: service.origin } });
+  try {
+    await waitFor("the restored session", () =>
+      hidden.execute("return document.documentElement.dataset.ready === 'true' && !document.querySelector('input[name=identifier]') && !!localStorage.getItem('user');"),
+      { timeoutMs: 30000 });
+    assert.deepEqual(await hostWindows({ visibleOnly: true }), []);
+    assert.notEqual(await keyring("refreshToken"), "");
+  } finally {
+    await hidden.stop();
   }
 });
