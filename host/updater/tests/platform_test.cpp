@@ -26,7 +26,7 @@ std::filesystem::path write_script(const std::filesystem::path& path, const std:
 TEST(ExecRestarter, ReplacesTheProcessKeepingItsArguments) {
   quorvel::testing::TempDir folder;
   const auto out = folder.path() / "args";
-  const auto program = write_script(folder.path() / "quorvel", "printf '%s\\n' \"$@\" > '" + out.string() + "'\n");
+  const auto program = write_script(folder.path() / "quorvel", "for arg in \"$@\"; do printf '%s\\n' \"$arg\"; done > '" + out.string() + "'\n");
 
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -2,15 +2,77 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
 
+extern char** environ;
+
 namespace quorvel::updater::testing {
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs minisign with no terminal and no shell; its output goes to `log`, quoted when it fails.
+void run_minisign(std::vector<std::string> args, const std::filesystem::path& log) {
+  args.insert(args.begin(), "minisign");
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, "minisign", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) {
+    throw std::runtime_error("cannot start minisign (scripts/install-deps.sh installs it): " +
+                             std::string(std::strerror(failed)));
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed for minisign");
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    throw std::runtime_error("minisign " + args[1] + " failed: " + read_file(log));
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find('\n', pos);
+    lines.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& line : lines) out += line + "\n";
+  return out;
+}
+
+}  // namespace
 
 std::string base64(std::string_view bytes) {
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -20,44 +82,64 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::string SigningKey::public_key_setting() const {
-  std::string raw = "Ed";
-  raw.append(reinterpret_cast<const char*>(id.data()), id.size());
-  raw.append(reinterpret_cast<const char*>(public_key.data()), public_key.size());
-  return base64("untrusted comment: minisign public key 0000000000000000\n" + base64(raw) + "\n");
-}
-
-SigningKey make_signing_key() {
-  if (sodium_init() < 0) throw std::runtime_error("sodium_init");
-  SigningKey key;
-  randombytes_buf(key.id.data(), key.id.size());
-  crypto_sign_keypair(key.public_key.data(), key.secret_key.data());
-  return key;
-}
-
-std::string sign(const SigningKey& key, std::span<const std::uint8_t> data, const SignatureOptions& options) {
-  std::array<unsigned char, crypto_sign_BYTES> signature{};
-  if (options.prehashed) {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> hash{};
-    crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
-    crypto_sign_detached(signature.data(), nullptr, hash.data(), hash.size(), key.secret_key.data());
-  } else {
-    crypto_sign_detached(signature.data(), nullptr, data.data(), data.size(), key.secret_key.data());
+std::string unbase64(std::string_view text) {
+  std::string out(text.size(), '\0');
+  std::size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), "\n",
+                        &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    throw std::runtime_error("not base64: " + std::string(text));
   }
-  const std::string& global_comment =
-      options.globally_signed_comment.empty() ? options.trusted_comment : options.globally_signed_comment;
-  std::vector<unsigned char> global_message(signature.begin(), signature.end());
-  global_message.insert(global_message.end(), global_comment.begin(), global_comment.end());
-  std::array<unsigned char, crypto_sign_BYTES> global{};
-  crypto_sign_detached(global.data(), nullptr, global_message.data(), global_message.size(), key.secret_key.data());
+  out.resize(length);
+  return out;
+}
 
-  std::string line = options.prehashed ? "ED" : "Ed";
-  line.append(reinterpret_cast<const char*>(key.id.data()), key.id.size());
-  line.append(reinterpret_cast<const char*>(signature.data()), signature.size());
-  const std::string file = "untrusted comment: signature from minisign secret key\n" + base64(line) +
-                           "\ntrusted comment: " + options.trusted_comment + "\n" +
-                           base64({reinterpret_cast<const char*>(global.data()), global.size()}) + "\n";
-  return base64(file);
+MinisignKeys::MinisignKeys() {
+  const auto folder = folder_.path();
+  run_minisign({"-G", "-W", "-p", (folder / "release.pub").string(), "-s", (folder / "release.key").string()},
+               folder / "minisign.log");
+  public_key_setting_ = base64(read_file(folder / "release.pub"));
+}
+
+std::string MinisignKeys::public_key_bytes() const {
+  const auto lines = lines_of(unbase64(public_key_setting_));
+  if (lines.size() < 2) throw std::runtime_error("minisign wrote no key line");
+  return unbase64(lines[1]);
+}
+
+std::string MinisignKeys::sign(std::span<const std::uint8_t> data, const SignatureOptions& options) const {
+  const auto folder = folder_.path();
+  const auto package = folder / "package.tar.gz";
+  const auto signature = folder / "package.tar.gz.minisig";
+  {
+    std::ofstream out(package, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  std::vector<std::string> args = {"-S", "-s", (folder / "release.key").string(), "-m", package.string(),
+                                   "-x", signature.string(), "-t", options.trusted_comment};
+  if (options.legacy) args.push_back("-l");
+  run_minisign(std::move(args), folder / "minisign.log");
+  return base64(read_file(signature));
+}
+
+const MinisignKeys& release_keys() {
+  static const MinisignKeys keys;
+  return keys;
+}
+
+std::string with_trusted_comment(const std::string& signature, const std::string& comment) {
+  auto lines = lines_of(unbase64(signature));
+  if (lines.size() < 4) throw std::runtime_error("not a signature file");
+  lines[2] = "trusted comment: " + comment;
+  return base64(joined(lines));
+}
+
+std::string with_key_id_of(const std::string& signature, const MinisignKeys& keys) {
+  auto lines = lines_of(unbase64(signature));
+  if (lines.size() < 4) throw std::runtime_error("not a signature file");
+  std::string raw = unbase64(lines[1]);
+  raw.replace(2, 8, keys.public_key_bytes().substr(2, 8));
+  lines[1] = base64(raw);
+  return base64(joined(lines));
 }
 
 namespace {

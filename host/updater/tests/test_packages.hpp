@@ -1,6 +1,7 @@
 #pragma once
-// Test material made on the spot: minisign keys and signatures (written in minisign's file
-// formats with libsodium; no private key is kept anywhere) and gzip tar packages.
+// Test material made on the spot: minisign key pairs and signatures made by Debian's minisign
+// tool (the same tool a release is signed with; its secret keys live only in a temporary folder)
+// and gzip tar packages.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -9,30 +10,44 @@
 #include <string>
 #include <vector>
 
+#include "loopback_server.hpp"
+
 namespace quorvel::updater::testing {
 
-struct SigningKey {
-  std::array<std::uint8_t, 8> id{};
-  std::array<std::uint8_t, 32> public_key{};
-  std::array<std::uint8_t, 64> secret_key{};
-
-  // The base64 text of the minisign public-key file, as the update settings hold it.
-  std::string public_key_setting() const;
-};
-
-SigningKey make_signing_key();
-
 struct SignatureOptions {
-  bool prehashed = true;
+  // minisign signs a BLAKE2b hash of the file by default; `legacy` (-l) signs the file itself.
+  bool legacy = false;
   std::string trusted_comment = "timestamp:1765800000\tfile:quorvel-linux-x86_64.tar.gz";
-  // Signs this comment's global signature but writes `trusted_comment` into the file.
-  std::string globally_signed_comment;
 };
 
-// The base64 text of a minisign signature file for `data`.
-std::string sign(const SigningKey& key, std::span<const std::uint8_t> data, const SignatureOptions& options = {});
+// A key pair from `minisign -G -W` (no password) in a temporary folder removed with it.
+class MinisignKeys {
+ public:
+  MinisignKeys();
+
+  // The base64 text of the public-key file, as the update settings hold it.
+  const std::string& public_key_setting() const { return public_key_setting_; }
+  // The raw key line of the public-key file: "Ed", the key id and the Ed25519 key.
+  std::string public_key_bytes() const;
+
+  // The base64 text of the signature file that `minisign -S` writes for `data`.
+  std::string sign(std::span<const std::uint8_t> data, const SignatureOptions& options = {}) const;
+
+ private:
+  quorvel::testing::TempDir folder_;
+  std::string public_key_setting_;
+};
+
+// The key pair shared by a test program's cases (made once: each key costs a process).
+const MinisignKeys& release_keys();
+
+// Tampered copies of a signature (base64 of the file) that minisign itself never writes: the
+// trusted comment line replaced after signing, or the key id swapped for another key's.
+std::string with_trusted_comment(const std::string& signature, const std::string& comment);
+std::string with_key_id_of(const std::string& signature, const MinisignKeys& keys);
 
 std::string base64(std::string_view bytes);
+std::string unbase64(std::string_view text);
 
 struct Entry {
   enum class Kind { file, directory, symlink, hardlink, fifo, char_device };

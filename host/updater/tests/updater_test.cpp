@@ -103,7 +103,7 @@ class UpdaterTest : public ::testing::Test {
     return "(answered)";
   }
 
-  testing::SigningKey signer_ = testing::make_signing_key();
+  const testing::MinisignKeys& signer_ = testing::release_keys();
   quorvel::testing::LoopbackServer server_;
   quorvel::testing::TempDir parent_;
   std::filesystem::path app_ = parent_.path() / "Quorvel";
@@ -128,12 +128,23 @@ TEST_F(UpdaterTest, CheckAnswersTheNewerRelease) {
   EXPECT_EQ(requests[0].header("User-Agent"), "quorvel-updater/0.1.3");
 }
 
-TEST_F(UpdaterTest, CheckAnswersNullWithoutANewerRelease) {
-  for (const char* version : {"0.1.3", "v0.1.3", "0.1.2", "0.1.3-rc.1"}) {
-    publish(version, good_package(), "sig");
+TEST_F(UpdaterTest, AnEqualOrLowerReleaseIsNeverInstalled) {
+  // A genuine, correctly signed package: only its version keeps it out.
+  const auto package = good_package();
+  const std::string signature = signer_.sign(package);
+  for (const char* version : {"0.1.3", "v0.1.3", "0.1.2", "v0.0.9", "0.1.3-rc.1"}) {
+    publish(version, package, signature);
     EXPECT_EQ(check_command(), nullptr) << version;
     EXPECT_EQ(failure_of_install(), text::no_update) << version;
   }
+  // The answer comes from the manifest alone: no package is fetched, so no progress is shown.
+  for (const auto& request : server_.requests()) EXPECT_TRUE(request.path.starts_with("/downloads/desktop/latest.json"));
+  EXPECT_TRUE(events_.payloads.empty());
+  EXPECT_TRUE(restarter_.restarted.empty());
+  EXPECT_EQ(testing::snapshot(app_), before_);
+}
+
+TEST_F(UpdaterTest, NoContentMeansNoUpdate) {
   server_.route("/downloads/desktop/latest.json", {.status = 204});
   EXPECT_EQ(check_command(), nullptr);
   EXPECT_EQ(failure_of_install(), text::no_update);
@@ -202,7 +213,7 @@ TEST_F(UpdaterTest, AnUnreadableConfigurationFailsBothCommands) {
 
 TEST_F(UpdaterTest, InstallDownloadsVerifiesSwapsAndRestarts) {
   const auto package = good_package();
-  publish("0.2.0", package, testing::sign(signer_, package));
+  publish("0.2.0", package, signer_.sign(package));
 
   EXPECT_EQ(failure_of_install(), "(restarted)");
 
@@ -235,35 +246,49 @@ TEST_F(UpdaterTest, InstallDownloadsVerifiesSwapsAndRestarts) {
   EXPECT_EQ(requests[1].header("User-Agent"), "quorvel-updater/0.1.3");
 }
 
+TEST_F(UpdaterTest, ALegacySignatureInstallsToo) {
+  const auto package = good_package();
+  publish("0.2.0", package, signer_.sign(package, {.legacy = true}));
+  EXPECT_EQ(failure_of_install(), "(restarted)");
+  EXPECT_NE(testing::snapshot(app_).at("quorvel").find("0.2.0"), std::string::npos);
+}
+
 TEST_F(UpdaterTest, BadReleasesFailAfterTheProgressAndChangeNothing) {
   const auto package = good_package();
+  const std::string signature = signer_.sign(package);
   auto flipped = package;
   flipped[flipped.size() / 2] ^= 0x01;
-  const auto other_key = testing::make_signing_key();
-  const auto escaping = [&](std::vector<Entry> entries) {
+  const testing::MinisignKeys other_key;
+  // Correctly signed archives that would write outside the folder they are unpacked into.
+  const std::string escaped = "quorvel-updater-escaped";
+  const auto signed_archive = [&](std::vector<Entry> entries) {
     entries.insert(entries.begin(), {.path = "quorvel", .content = "evil", .mode = 0755});
     const auto bytes = testing::make_tar_gz(entries);
-    return std::make_pair(bytes, testing::sign(signer_, bytes));
+    return std::make_pair(bytes, signer_.sign(bytes));
   };
+  const auto dot_dot = signed_archive({{.path = "../../" + escaped, .content = "x"}});
+  const auto absolute = signed_archive({{.path = "/tmp/" + escaped, .content = "x"}});
+  const auto escaping_link = signed_archive(
+      {{.path = "lib", .kind = Kind::symlink, .link = "../.."}, {.path = "lib/" + escaped, .content = "x"}});
+
   struct Case {
     const char* name;
     std::vector<std::uint8_t> served;
     std::string signature;
   };
-  std::vector<Case> cases = {
-      {"wrong key", package, testing::sign(other_key, package)},
+  const Case cases[] = {
+      {"wrong key", package, other_key.sign(package)},
+      {"wrong key with the trusted key's id", package, testing::with_key_id_of(other_key.sign(package), signer_)},
       {"no signature", package, ""},
       {"malformed signature", package, "bm90IGEgc2lnbmF0dXJl"},
-      {"one flipped byte", flipped, testing::sign(signer_, package)},
-      {"truncated package", std::vector<std::uint8_t>(package.begin(), package.end() - 20), testing::sign(signer_, package)},
+      {"one flipped byte", flipped, signature},
+      {"truncated package", std::vector<std::uint8_t>(package.begin(), package.end() - 20), signature},
       {"edited trusted comment", package,
-       testing::sign(signer_, package, {.trusted_comment = "file:other.tar.gz", .globally_signed_comment = "file:x"})},
+       testing::with_trusted_comment(signature, "timestamp:1765800000\tfile:quorvel-9.9.9-linux-x86_64.tar.gz")},
+      {"archive entry with ..", dot_dot.first, dot_dot.second},
+      {"archive entry with an absolute path", absolute.first, absolute.second},
+      {"archive link escaping the folder", escaping_link.first, escaping_link.second},
   };
-  for (auto [bytes, signature] : {escaping({{.path = "../../escaped", .content = "x"}}),
-                                  escaping({{.path = "/tmp/quorvel-updater-escaped", .content = "x"}}),
-                                  escaping({{.path = "lib", .kind = Kind::symlink, .link = "../.."}})}) {
-    cases.push_back({"signed but unsafe archive", bytes, signature});
-  }
 
   for (const auto& c : cases) {
     events_.payloads.clear();
@@ -271,16 +296,19 @@ TEST_F(UpdaterTest, BadReleasesFailAfterTheProgressAndChangeNothing) {
     EXPECT_EQ(failure_of_install(), text::install_failed) << c.name;
     EXPECT_EQ(events_.kinds(), (std::vector<std::string>{"started", "progress", "finished", "error"})) << c.name;
     EXPECT_EQ(events_.payloads.back(), (bridge::Json{{"kind", "error"}, {"version", "0.2.0"}, {"contentLength", nullptr},
-                                                     {"chunkLength", nullptr}, {"downloadedBytes", nullptr}}));
+                                                     {"chunkLength", nullptr}, {"downloadedBytes", nullptr}}))
+        << c.name;
     EXPECT_EQ(testing::snapshot(app_), before_) << c.name;
   }
   EXPECT_TRUE(restarter_.restarted.empty());
-  EXPECT_FALSE(std::filesystem::exists("/tmp/quorvel-updater-escaped"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/" + escaped));
+  EXPECT_FALSE(std::filesystem::exists(parent_.path() / escaped));
+  EXPECT_FALSE(std::filesystem::exists(parent_.path().parent_path() / escaped));
 }
 
 TEST_F(UpdaterTest, ADownloadThatBreaksOffEmitsOnlyError) {
   const auto package = good_package();
-  const std::string signature = testing::sign(signer_, package);
+  const std::string signature = signer_.sign(package);
   publish("0.2.0", package, signature);
   server_.route("/downloads/desktop/quorvel.tar.gz", {.status = 404});
   EXPECT_EQ(failure_of_install(), text::install_failed);
@@ -295,7 +323,7 @@ TEST_F(UpdaterTest, ADownloadThatBreaksOffEmitsOnlyError) {
 
 TEST_F(UpdaterTest, AFailedRestartIsReportedAsAFailure) {
   const auto package = good_package();
-  publish("0.2.0", package, testing::sign(signer_, package));
+  publish("0.2.0", package, signer_.sign(package));
   restarter_.fail = true;
   EXPECT_EQ(failure_of_install(), text::install_failed);
   EXPECT_EQ(events_.kinds(), (std::vector<std::string>{"started", "progress", "finished", "error"}));
