@@ -35,7 +35,8 @@ test("the title bar carries the window buttons, and its close button hides the w
     assert.equal(await exists(session, 'button[aria-label="Büyüt"]'), true);
     await waitFor("a mapped window", async () => (await hostWindows({ visibleOnly: true })).length === 1);
 
-    await session.click('button[aria-label="Kapat"]');
+    // Clicked from the page: the web driver's own click waits on a window that has gone.
+    await session.execute("document.querySelector('button[aria-label=\"Kapat\"]').click(); return null;");
     await waitFor("the hidden window", async () => (await hostWindows({ visibleOnly: true })).length === 0);
     process.kill(session.hostPid, 0); // closing only hides
     assert.equal(await bridge(session, "plugin:window|is_visible"), false);
