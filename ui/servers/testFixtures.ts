@@ -48,3 +48,24 @@ export function channel(id: string, position: number, categoryId: string | null 
     ...extra,
   };
 }
+
+import { useAuthStore } from "../core/stores/useAuthStore";
+import { useSettingsStore } from "../core/stores/useSettingsStore";
+
+/** Signs a user in for a view test (stores only; nothing is written to storage). */
+export function signInAs(id: string): void {
+  useSettingsStore.getState().setLocalePreference("en");
+  useAuthStore.setState({
+    isAuthenticated: true,
+    user: {
+      id,
+      username: id,
+      displayName: id.toUpperCase(),
+      email: `${id}@example.test`,
+      avatarUrl: null,
+      status: "online",
+      isPlatformAdmin: false,
+      allowDirectMessagesFromNonFriends: true,
+    },
+  });
+}
