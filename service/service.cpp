@@ -9,6 +9,7 @@
 
 #include "domain/accounts.hpp"
 #include "domain/crypto.hpp"
+#include "domain/downloads.hpp"
 #include "domain/legal.hpp"
 #include "domain/routes.hpp"
 #include "domain/server_domain.hpp"
@@ -70,6 +71,10 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
 
   frontend_ = std::make_unique<http::Frontend>(settings_.allowed_origins, settings_.web_root);
   frontend_->mount("/api", *api_);
+  frontend_->mount("/downloads/desktop", [releases = std::make_shared<const domain::ReleaseFolder>(settings_.release_dir)](
+                                             const http::Request& request, std::string_view path) {
+    return releases->serve(request, path);
+  });
 
   http::ServerOptions options;
   options.address = settings_.listen_address;

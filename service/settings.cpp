@@ -94,6 +94,8 @@ std::string usage() {
   --handoff-code-ttl SEC     handoff code lifetime (default 120)
   --signing-key-file FILE    token signing key (base64); default DIR/signing-key, created if missing
   --legal-documents FILE     legal catalog replacing the built-in one
+  --release-dir DIR          desktop releases for /downloads/desktop (latest.json and its
+                             packages; created if missing; no release without it)
   --max-body-bytes N         request body limit (default 1048576)
   --read-timeout SEC         time allowed to read one request (default 30)
   --threads N                worker threads (default 4)
@@ -126,6 +128,7 @@ Command parse_command_line(const std::vector<std::string>& args) {
     else if (flag == "--handoff-code-ttl") settings.lifetimes.handoff_code = std::chrono::seconds(parse_number(flag, flags.value(flag), 1, 86400));
     else if (flag == "--signing-key-file") settings.signing_key_file = flags.value(flag);
     else if (flag == "--legal-documents") settings.legal_documents_file = flags.value(flag);
+    else if (flag == "--release-dir") settings.release_dir = flags.value(flag);
     else if (flag == "--max-body-bytes") settings.max_body_bytes = static_cast<std::size_t>(parse_number(flag, flags.value(flag), 1024, std::int64_t(1) << 32));
     else if (flag == "--read-timeout") settings.read_timeout = std::chrono::seconds(parse_number(flag, flags.value(flag), 1, 3600));
     else if (flag == "--threads") settings.threads = static_cast<int>(parse_number(flag, flags.value(flag), 1, 64));

@@ -25,6 +25,8 @@ struct ServiceSettings {
   std::optional<std::filesystem::path> signing_key_file;
   // A catalog file replacing the built-in legal documents.
   std::optional<std::filesystem::path> legal_documents_file;
+  // Where desktop releases are published for /downloads/desktop; without it none is offered.
+  std::optional<std::filesystem::path> release_dir;
   domain::Lifetimes lifetimes;
   std::vector<std::string> allowed_origins{kHostOrigin};
   std::size_t max_body_bytes = 1024 * 1024;

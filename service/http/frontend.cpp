@@ -17,7 +17,13 @@ Frontend::Frontend(std::vector<std::string> allowed_origins, std::optional<std::
   if (web_root) static_files_.emplace(*web_root);
 }
 
-void Frontend::mount(std::string prefix, const Router& router) { mounts_.push_back(Mount{std::move(prefix), &router}); }
+void Frontend::mount(std::string prefix, const Router& router) {
+  mount(std::move(prefix), [&router](const Request& request, std::string_view path) { return router.dispatch(request, path); });
+}
+
+void Frontend::mount(std::string prefix, MountedHandler handler) {
+  mounts_.push_back(Mount{std::move(prefix), std::move(handler)});
+}
 
 bool Frontend::origin_allowed(const std::string& origin) const {
   return !origin.empty() && std::find(allowed_origins_.begin(), allowed_origins_.end(), origin) != allowed_origins_.end();
@@ -27,7 +33,7 @@ Response Frontend::handle(const Request& request) const {
   for (const auto& mount : mounts_) {
     if (!under(request.path, mount.prefix)) continue;
     if (request.method == "OPTIONS") return preflight(request);
-    Response response = mount.router->dispatch(request, std::string_view(request.path).substr(mount.prefix.size()));
+    Response response = mount.handler(request, std::string_view(request.path).substr(mount.prefix.size()));
     const auto& origin = request.header("origin");
     if (origin_allowed(origin)) {
       response.set_header("Access-Control-Allow-Origin", origin);

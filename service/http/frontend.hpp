@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,13 @@ class Frontend {
  public:
   Frontend(std::vector<std::string> allowed_origins, std::optional<std::filesystem::path> web_root);
 
+  // Answers a request below a mount; `path` is what follows the prefix, still percent-encoded.
+  using MountedHandler = std::function<Response(const Request& request, std::string_view path)>;
+
   // `router` must outlive the frontend.
   void mount(std::string prefix, const Router& router);
+  // For answers that are not JSON, such as files.
+  void mount(std::string prefix, MountedHandler handler);
 
   Response handle(const Request& request) const;
   bool origin_allowed(const std::string& origin) const;
@@ -27,7 +33,7 @@ class Frontend {
  private:
   struct Mount {
     std::string prefix;
-    const Router* router;
+    MountedHandler handler;
   };
 
   Response preflight(const Request& request) const;
