@@ -54,7 +54,7 @@ describe("channel panel", () => {
     showServer(ownerId, [...permissions]);
     await userEvent.click(screen.getByRole("button", { name: "Deep Circuit menu" }));
     expect(menuItems()).toEqual(expected);
-    expect(screen.queryAllByRole("button", { name: "Add channel" })).toHaveLength(expected.includes("Create channel") ? 1 : 0);
+    expect(screen.queryAllByRole("button", { name: "Add channel" })).toHaveLength((expected as readonly string[]).includes("Create channel") ? 1 : 0);
   });
 
   it.each([
