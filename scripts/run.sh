@@ -19,7 +19,7 @@ trap stop_service EXIT
 trap 'exit 0' INT TERM
 
 "$BUILD_DIR/service/quorvel-service" --listen 127.0.0.1 --port "$PORT" \
-  --data-dir "$DATA_DIR" --web-root ui/dist &
+  --data-dir "$DATA_DIR" --release-dir "$DATA_DIR/releases" --web-root ui/dist &
 service_pid=$!
 for _ in $(seq 100); do
   if curl -fsS -o /dev/null "http://127.0.0.1:$PORT/api/legal/catalog" 2>/dev/null; then break; fi
