@@ -5,10 +5,13 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DQUORVEL_WERROR=ON
 endif
 JOBS ?= $(shell nproc)
+export BUILD_DIR
 
-.PHONY: run test deps build ui host clean
+.PHONY: run test deps build ui configure clean
 
-run: build
+# Builds only what it starts: the window and the local service.
+run: deps ui configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quorvel quorvel-service
 	@scripts/run.sh
 
 test: build
@@ -17,15 +20,15 @@ test: build
 deps:
 	@scripts/install-deps.sh
 
-build: deps ui host
+build: deps ui configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The interface must be built before the host: the host packs ui/dist into its asset table.
-ui:
+ui: deps
 	@cd ui && npx tsc -b && npx vite build --logLevel warn
 
-host: ui
+configure: ui
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist
