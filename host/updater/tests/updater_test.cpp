@@ -3,6 +3,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "local_service.hpp"
 #include "loopback_server.hpp"
 #include "test_packages.hpp"
 #include "updater/updater.hpp"
@@ -304,6 +305,47 @@ TEST_F(UpdaterTest, BadReleasesFailAfterTheProgressAndChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/" + escaped));
   EXPECT_FALSE(std::filesystem::exists(parent_.path() / escaped));
   EXPECT_FALSE(std::filesystem::exists(parent_.path().parent_path() / escaped));
+}
+
+// The endpoint `make run` uses: the local service answers "no update" from an empty release
+// folder and serves what a publisher puts there, so the whole path runs against it here.
+TEST_F(UpdaterTest, TheLocalServicePublishesReleasesFromItsFolder) {
+  const testing::LocalService service;
+  context_.updater.endpoints = {service.origin() + "/downloads/desktop/latest.json?current={{current_version}}"};
+  EXPECT_EQ(check_command(), nullptr);
+  EXPECT_EQ(failure_of_install(), text::no_update);
+
+  const auto write = [](const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  const auto package = good_package();
+  const std::string name = "quorvel-0.2.0-linux-x86_64.tar.gz";
+  const bridge::Json manifest = {
+      {"version", "0.2.0"},
+      {"notes", "Yerel sürüm"},
+      {"pub_date", "2026-12-15T12:00:00Z"},
+      {"platforms",
+       {{"linux-x86_64-tar",
+         {{"url", service.origin() + "/downloads/desktop/" + name}, {"signature", signer_.sign(package)}}}}}};
+
+  // A package changed after it was signed is refused and changes nothing.
+  auto tampered = package;
+  tampered[tampered.size() / 3] ^= 0x20;
+  write(service.release_dir() / name, tampered);
+  const std::string published = manifest.dump();
+  write(service.release_dir() / "latest.json", {published.begin(), published.end()});
+  EXPECT_EQ(check_command()["version"], "0.2.0");
+  EXPECT_EQ(failure_of_install(), text::install_failed);
+  EXPECT_EQ(events_.kinds(), (std::vector<std::string>{"started", "progress", "finished", "error"}));
+  EXPECT_EQ(testing::snapshot(app_), before_);
+
+  events_.payloads.clear();
+  write(service.release_dir() / name, package);
+  EXPECT_EQ(failure_of_install(), "(restarted)");
+  EXPECT_EQ(events_.kinds(), (std::vector<std::string>{"started", "progress", "finished"}));
+  EXPECT_EQ(events_.payloads.front()["contentLength"], package.size());
+  EXPECT_NE(testing::snapshot(app_).at("quorvel").find("0.2.0"), std::string::npos);
 }
 
 TEST_F(UpdaterTest, ADownloadThatBreaksOffEmitsOnlyError) {
