@@ -61,9 +61,11 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
     domain::seed_legal_documents(session, documents);
   }
 
-  services_ = std::make_unique<domain::Services>(domain::Services{*db_, *tokens_, settings_.lifetimes, clock});
-  api_ = std::make_unique<http::Router>(
-      [services = services_.get()](const http::Request& request) { return domain::authenticate_bearer(*services, request); });
+  auto authenticate = [this](const http::Request& request) { return domain::authenticate_bearer(*services_, request); };
+  hub_ = std::make_shared<hub::Hub>(*db_, authenticate, group_access_, settings_.hub);
+  services_ = std::make_unique<domain::Services>(
+      domain::Services{*db_, *tokens_, settings_.lifetimes, clock, *hub_, group_access_});
+  api_ = std::make_unique<http::Router>(authenticate);
   domain::add_auth_routes(*api_, *services_);
   domain::add_user_routes(*api_, *services_);
   domain::add_legal_routes(*api_, *services_);
@@ -75,6 +77,9 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
                                              const http::Request& request, std::string_view path) {
     return releases->serve(request, path);
   });
+  hub_routes_ = std::make_unique<http::Router>(authenticate);
+  hub_->add_routes(*hub_routes_);
+  frontend_->mount("/hubs", *hub_routes_);
 
   http::ServerOptions options;
   options.address = settings_.listen_address;
@@ -85,13 +90,19 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   server_ = std::make_unique<http::Server>(options, [frontend = frontend_.get()](const http::Request& request) {
     return frontend->handle(request);
   });
+  server_->add_socket_endpoint("/hubs/chat", [hub = hub_.get()](const http::Request& request) { return hub->upgrade(request); });
 }
 
 Service::~Service() { stop(); }
 
-void Service::start() { server_->start(); }
+void Service::start() {
+  server_->start();
+  hub_->start();
+}
 
 void Service::stop() {
+  // The hub says goodbye (clients may reconnect) before the network threads go.
+  if (hub_) hub_->stop();
   if (server_) server_->stop();
 }
 

@@ -9,6 +9,7 @@
 #include "http/frontend.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
+#include "hub/hub.hpp"
 #include "settings.hpp"
 
 namespace quorvel {
@@ -35,14 +36,20 @@ class Service {
   http::Server& server() { return *server_; }
   // Where the server domain announces changes; the realtime hub listens here.
   domain::ServerEvents& server_events() { return server_events_; }
+  hub::Hub& hub() { return *hub_; }
+  // Features fill these when they register their routes; tests may fill them directly.
+  hub::GroupAccess& group_access() { return group_access_; }
 
  private:
   ServiceSettings settings_;
   std::unique_ptr<store::Database> db_;
   std::unique_ptr<domain::AccessTokens> tokens_;
+  hub::GroupAccess group_access_;
+  std::shared_ptr<hub::Hub> hub_;
   std::unique_ptr<domain::Services> services_;
   domain::ServerEvents server_events_;
   std::unique_ptr<http::Router> api_;
+  std::unique_ptr<http::Router> hub_routes_;
   std::unique_ptr<http::Frontend> frontend_;
   std::unique_ptr<http::Server> server_;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/services.hpp"
+#include "hub/options.hpp"
 
 namespace quorvel {
 
@@ -32,6 +33,7 @@ struct ServiceSettings {
   std::size_t max_body_bytes = 1024 * 1024;
   std::chrono::seconds read_timeout{30};
   int threads = 4;
+  hub::HubOptions hub;
 };
 
 struct RestrictAccountCommand {

@@ -4,6 +4,7 @@
 
 #include "domain/access_tokens.hpp"
 #include "domain/clock.hpp"
+#include "hub/publisher.hpp"
 #include "store/database.hpp"
 
 namespace quorvel::domain {
@@ -20,6 +21,10 @@ struct Services {
   const AccessTokens& tokens;
   Lifetimes lifetimes;
   Clock clock;
+  // Pushes events to connected clients through the realtime hub.
+  hub::Publisher& events;
+  // Who may join which hub group; features fill their hooks when they register.
+  hub::GroupAccess& groups;
 };
 
 }  // namespace quorvel::domain

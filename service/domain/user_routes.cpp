@@ -22,6 +22,23 @@ Account load_self(store::Session& session, const std::string& user_id) {
   return *account;
 }
 
+// Tells everyone who sees this user what changed: presence to the user's servers and friends,
+// the profile to those and to the user's own other connections.
+void publish_changes(Services& services, const Account& before, const Account& after) {
+  if (before.status != after.status) {
+    nlohmann::json presence{{"userId", after.id}, {"status", after.status}};
+    services.events.to_servers_of(after.id, "PresenceChanged", presence);
+    services.events.to_friends_of(after.id, "FriendPresenceChanged", presence);
+  }
+  if (before.display_name != after.display_name || before.avatar_url != after.avatar_url || before.username != after.username) {
+    services.events.to_audience_of(after.id, "UserProfileUpdated",
+                                   {{"userId", after.id},
+                                    {"displayName", after.display_name},
+                                    {"avatarUrl", after.avatar_url ? nlohmann::json(*after.avatar_url) : nlohmann::json(nullptr)},
+                                    {"username", after.username}});
+  }
+}
+
 Reply update_me(Services& services, RequestContext& ctx) {
   auto status = ctx.optional_string("status");
   auto display_name = ctx.optional_string("displayName");
@@ -41,14 +58,24 @@ Reply update_me(Services& services, RequestContext& ctx) {
                      {{"maxLength", kMaxDisplayNameLength}});
     }
   }
-  auto session = services.db.session();
-  auto st = session.statement(
-      "UPDATE users SET status = COALESCE(?2, status), display_name = COALESCE(?3, display_name), "
-      "allow_dms_from_non_friends = COALESCE(?4, allow_dms_from_non_friends) WHERE id = ?1");
-  st.bind(1, ctx.user_id()).bind(2, status).bind(3, display_name);
-  if (allow_dms) st.bind(4, *allow_dms); else st.bind(4, std::nullopt);
-  st.run();
-  return current_user_json(load_self(session, ctx.user_id()));
+  Account before;
+  Account after;
+  {
+    auto session = services.db.session();
+    store::Transaction tx(session);
+    before = load_self(session, ctx.user_id());
+    auto st = session.statement(
+        "UPDATE users SET status = COALESCE(?2, status), display_name = COALESCE(?3, display_name), "
+        "allow_dms_from_non_friends = COALESCE(?4, allow_dms_from_non_friends) WHERE id = ?1");
+    st.bind(1, ctx.user_id()).bind(2, status).bind(3, display_name);
+    if (allow_dms) st.bind(4, *allow_dms); else st.bind(4, std::nullopt);
+    st.run();
+    after = load_self(session, ctx.user_id());
+    tx.commit();
+  }
+  // Published after the session is released: the audience hooks read the database themselves.
+  publish_changes(services, before, after);
+  return current_user_json(after);
 }
 
 }  // namespace

@@ -73,8 +73,9 @@ bhttp::response<bhttp::string_body> to_message(Response response, unsigned versi
 
 class WebSocketSession : public SocketConnection, public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(tcp::socket&& socket, std::shared_ptr<SocketHandler> handler, std::size_t message_limit, std::uint64_t id)
-      : ws_(std::move(socket)), handler_(std::move(handler)), id_(id) {
+  WebSocketSession(tcp::socket&& socket, std::shared_ptr<SocketHandler> handler, std::size_t message_limit,
+                   std::size_t queue_limit, std::uint64_t id)
+      : ws_(std::move(socket)), handler_(std::move(handler)), queue_limit_(queue_limit), id_(id) {
     ws_.read_message_max(message_limit);
   }
 
@@ -85,10 +86,17 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
     ws_.async_accept(upgrade, beast::bind_front_handler(&WebSocketSession::on_accept, shared_from_this()));
   }
 
-  void send(std::string text) override {
-    auto message = std::make_shared<const std::string>(std::move(text));
-    net::post(ws_.get_executor(), [self = shared_from_this(), message] {
-      if (self->closed_) return;
+  void send(std::string text) override { send_shared(std::make_shared<const std::string>(std::move(text))); }
+
+  void send_shared(std::shared_ptr<const std::string> message) override {
+    net::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)] {
+      if (self->closed_ || self->closing_) return;
+      self->queued_bytes_ += message->size();
+      if (self->queued_bytes_ > self->queue_limit_) {
+        // The peer has stopped reading: waiting for it would only grow this queue.
+        log_error("dropping a WebSocket peer that stopped reading (" + std::to_string(self->queued_bytes_) + " bytes queued)");
+        return self->abort();
+      }
       self->queue_.push_back(message);
       if (self->queue_.size() == 1) self->write_next();
     });
@@ -98,7 +106,8 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
     net::post(ws_.get_executor(), [self = shared_from_this()] {
       if (self->closed_ || self->closing_) return;
       self->closing_ = true;
-      self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->finish(); });
+      // A close frame is a write too: it waits for the queue to drain.
+      if (self->queue_.empty()) self->send_close();
     });
   }
 
@@ -126,7 +135,7 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
     }
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    handler_->on_text(shared_from_this(), std::move(text));
+    if (!closed_) handler_->on_text(shared_from_this(), std::move(text));
     read_next();
   }
 
@@ -140,8 +149,20 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
       finish();
       return;
     }
+    queued_bytes_ -= queue_.front()->size();
     queue_.pop_front();
-    if (!queue_.empty()) write_next();
+    if (!queue_.empty()) return write_next();
+    if (closing_) send_close();
+  }
+
+  void send_close() {
+    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->finish(); });
+  }
+
+  void abort() {
+    beast::error_code ec;
+    beast::get_lowest_layer(ws_).socket().close(ec);
+    finish();
   }
 
   // Runs on the session's strand; tells the handler once, whatever ended the socket.
@@ -149,6 +170,7 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
     if (closed_) return;
     closed_ = true;
     queue_.clear();
+    queued_bytes_ = 0;
     handler_->on_close(shared_from_this());
   }
 
@@ -156,6 +178,8 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
   beast::flat_buffer buffer_;
   std::shared_ptr<SocketHandler> handler_;
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::size_t queued_bytes_ = 0;
+  std::size_t queue_limit_;
   std::uint64_t id_;
   std::string path_;
   Clock::time_point start_;
@@ -253,7 +277,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (auto* response = std::get_if<Response>(&decision)) return reply_with(request, std::move(*response), message);
     stream_.expires_never();
     auto session = std::make_shared<WebSocketSession>(stream_.release_socket(), std::get<0>(std::move(decision)),
-                                                      shared_->options.socket_message_limit, shared_->next_socket_id++);
+                                                      shared_->options.socket_message_limit,
+                                                      shared_->options.socket_queue_limit, shared_->next_socket_id++);
     session->run(std::move(message), request.path);
   }
 

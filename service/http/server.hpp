@@ -13,10 +13,15 @@
 namespace quorvel::http {
 
 // One connected WebSocket peer. send() may be called from any thread; messages go out in order.
+// Each peer has a bounded send queue: a peer that stops reading while messages pile up past
+// the limit is disconnected instead of holding memory (and its senders) forever.
 class SocketConnection {
  public:
   virtual ~SocketConnection() = default;
   virtual void send(std::string text) = 0;
+  // The same text queued on many peers without a copy each (broadcasts).
+  virtual void send_shared(std::shared_ptr<const std::string> text) = 0;
+  // Closes normally once everything queued so far is written.
   virtual void close() = 0;
   virtual std::uint64_t id() const = 0;
 };
@@ -43,6 +48,8 @@ struct ServerOptions {
   std::size_t body_limit = 1024 * 1024;
   std::chrono::seconds read_timeout{30};
   std::size_t socket_message_limit = 1024 * 1024;
+  // Bytes queued for one WebSocket peer beyond which the peer is dropped.
+  std::size_t socket_queue_limit = 4 * 1024 * 1024;
   // Threads running request handlers (network I/O has its own two).
   int threads = 4;
 };

@@ -33,9 +33,13 @@ class Publisher {
   void to_user(const std::string& user_id, const std::string& event, const nlohmann::json& payload) {
     to_users({user_id}, event, payload);
   }
-  // To everyone who sees this user: the user's own connections, the user's friends and every
-  // server the user is a member of (through GroupAccess below). Each connection gets the event
-  // once, however many of those it belongs to.
+  // To every server group of the servers the user is a member of (GroupAccess::servers_of);
+  // a connection in several of them gets the event once.
+  virtual void to_servers_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) = 0;
+  // To every connection of the user's friends (GroupAccess::friends_of).
+  virtual void to_friends_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) = 0;
+  // To everyone who sees this user: the user's own connections, the user's friends and the
+  // servers the user is a member of. Each connection gets the event once.
   virtual void to_audience_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) = 0;
   // Sends `PlatformAccessRevoked` to every connection of the user and closes them.
   virtual void revoke_user(const std::string& user_id) = 0;
