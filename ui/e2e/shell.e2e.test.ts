@@ -116,6 +116,28 @@ describe("app shell in the browser", () => {
     expect(joins).toHaveLength(1);
   });
 
+  it("a real invite in the address is joined once after sign-in and opens its server", async (context) => {
+    const { page } = session;
+    const owner = newAccount("own");
+    const guest = newAccount("gst");
+    await registerThroughApi(service.origin, owner);
+    await registerThroughApi(service.origin, guest);
+    const auth = { Authorization: `Bearer ${await loginThroughApi(service.origin, owner)}`, "Content-Type": "application/json" };
+    const created = await fetch(`${service.origin}/api/servers`, { method: "POST", headers: auth, body: JSON.stringify({ name: "Kuzey Atölyesi" }) });
+    context.skip(created.status === 404, "the local service has no servers yet");
+    const server = (await created.json()) as { id: string };
+    const invite = await fetch(`${service.origin}/api/servers/${server.id}/invites`, { method: "POST", headers: auth, body: "{}" });
+    const { code } = (await invite.json()) as { code: string };
+
+    await page.goto(`${service.origin}/?invite=${encodeURIComponent(code)}`);
+    await page.getByRole("heading", { name: "Return to chat" }).waitFor();
+    expect(new URL(page.url()).search).toBe("");
+    await signInThroughForm(page, guest);
+    await toasts(page).filter({ hasText: "Invite accepted" }).waitFor();
+    // The channel panel shows the server that the invite opened.
+    await page.getByRole("region", { name: "Kuzey Atölyesi" }).waitFor();
+  });
+
   it("a handoff code in the address signs in without the form", async () => {
     const { page } = session;
     const account = newAccount("hand");

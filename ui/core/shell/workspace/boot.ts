@@ -83,7 +83,8 @@ export function openServer(server: Server): Promise<unknown> {
  * (sign-out) while this ran; nothing is started after that.
  */
 export async function bootWorkspace(isCurrent: () => boolean): Promise<void> {
-  const [servers, center, , conversations] = await Promise.all([
+  const knownBefore = new Set(useServerStore.getState().servers.map((s) => s.id));
+  const [loaded, center, , conversations] = await Promise.all([
     serverApi.getAll().then(
       (list) => list,
       (error: unknown) => {
@@ -100,8 +101,14 @@ export async function bootWorkspace(isCurrent: () => boolean): Promise<void> {
   ]);
   // Without the server list the workspace shows empty and the live connection waits for
   // the banner's reconnect button.
-  if (!servers || !isCurrent()) return;
+  if (!loaded || !isCurrent()) return;
 
+  // A server joined while the list was on its way (an invite link opened at sign-in) is not
+  // in the answer yet; replacing the list would drop it from under the open workspace.
+  const joinedMeanwhile = useServerStore
+    .getState()
+    .servers.filter((s) => !knownBefore.has(s.id) && !loaded.some((l) => l.id === s.id));
+  const servers = [...loaded, ...joinedMeanwhile];
   useNotificationStore.getState().applyCenterSnapshot(center);
   useServerStore.getState().setServers(servers);
   try {

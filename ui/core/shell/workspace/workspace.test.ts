@@ -79,19 +79,23 @@ describe("bootWorkspace", () => {
     expect(useServerStore.getState().servers).toEqual([]);
   });
 
-  it("keeps a server that an invite opened while the lists loaded", async () => {
+  it.each([
+    ["the answer already holds it", ["s1", "s2"]],
+    ["the answer was read before the join", ["s1"]],
+  ])("keeps a server that an invite opened while the lists loaded (%s)", async (_name, answered) => {
     replaceFeatures();
     installFakeTransport(
       bootRoutes({
         "GET /servers": () => {
-          useServerStore.getState().setServers([serverRecord({ id: "s2" })]);
+          useServerStore.getState().addServer(serverRecord({ id: "s2" }));
           useServerStore.getState().setActiveServer("s2");
-          return { status: 200, body: [serverRecord({ id: "s1" }), serverRecord({ id: "s2" })] };
+          return { status: 200, body: answered.map((id) => serverRecord({ id })) };
         },
       }),
     );
     await bootWorkspace(() => true);
     expect(useServerStore.getState().activeServerId).toBe("s2");
+    expect(useServerStore.getState().servers.map((s) => s.id)).toEqual(["s1", "s2"]);
   });
 
   it("resumes a conversation call instead of opening a server", async () => {
