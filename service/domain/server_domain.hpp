@@ -8,8 +8,10 @@
 
 namespace quorvel::domain {
 
-// Servers, their channels and categories, roles and permission overrides, and invites.
-void add_server_domain_routes(http::Router& router, Services& services, const ServerEvents& events);
+// Servers, their channels and categories, roles and permission overrides, and invites. Also
+// routes the domain's announcements to the realtime hub and fills the hub's server and channel
+// group checks.
+void add_server_domain_routes(http::Router& router, Services& services, ServerEvents& events);
 
 // The realtime hub's group checks: a server's group is for its members, a channel's group for
 // members who may see that channel.

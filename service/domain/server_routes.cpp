@@ -259,12 +259,33 @@ std::string required_name(const RequestContext& ctx, const char* member, std::si
   return name;
 }
 
-void add_server_domain_routes(http::Router& router, Services& services, const ServerEvents& events) {
+void add_server_domain_routes(http::Router& router, Services& services, ServerEvents& events) {
   {
     // The bot's commands are offered from the start, so its account has to exist first.
     auto session = services.db.session();
     ensure_bot_account(session);
   }
+  events.connect(
+      [&services](const std::string& group, const std::string& event, const nlohmann::json& payload) {
+        services.events.to_group(group, event, payload);
+      },
+      [&services](const std::string& user_id, const std::string& event, const nlohmann::json& payload) {
+        services.events.to_user(user_id, event, payload);
+      });
+  services.groups.server = [&services](const std::string& user_id, const std::string& server_id) {
+    return may_join_server_group(services, user_id, server_id);
+  };
+  services.groups.channel = [&services](const std::string& user_id, const std::string& channel_id) {
+    return may_join_channel_group(services, user_id, channel_id);
+  };
+  services.groups.servers_of = [&services](const std::string& user_id) {
+    auto session = services.db.session();
+    auto st = session.statement("SELECT server_id FROM server_members WHERE user_id = ?1");
+    st.bind(1, user_id);
+    std::vector<std::string> ids;
+    while (st.step()) ids.push_back(st.text(0));
+    return ids;
+  };
   add_server_routes(router, services, events);
   add_channel_routes(router, services, events);
   add_role_routes(router, services, events);

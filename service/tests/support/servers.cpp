@@ -4,21 +4,23 @@
 
 namespace quorvel::testing {
 
-ServerDomainTest::ServerDomainTest() {
+ServerDomainTest::ServerDomainTest(bool record_events) {
   ServiceSettings settings;
   settings.port = 0;
   settings.data_dir = data_.path();
   settings.threads = 2;
   service_ = std::make_unique<Service>(settings, [this] { return std::chrono::system_clock::now() + offset_.load(); });
-  service_->server_events().connect(
-      [this](const std::string& group, const std::string& event, const nlohmann::json& payload) {
-        std::lock_guard lock(events_mutex_);
-        events_.push_back({group, event, payload});
-      },
-      [this](const std::string& user_id, const std::string& event, const nlohmann::json& payload) {
-        std::lock_guard lock(events_mutex_);
-        events_.push_back({"user:" + user_id, event, payload});
-      });
+  if (record_events) {
+    service_->server_events().connect(
+        [this](const std::string& group, const std::string& event, const nlohmann::json& payload) {
+          std::lock_guard lock(events_mutex_);
+          events_.push_back({group, event, payload});
+        },
+        [this](const std::string& user_id, const std::string& event, const nlohmann::json& payload) {
+          std::lock_guard lock(events_mutex_);
+          events_.push_back({"user:" + user_id, event, payload});
+        });
+  }
   service_->start();
   http_ = std::make_unique<HttpClient>(service_->origin());
 }

@@ -28,11 +28,11 @@ struct RecordedEvent {
   nlohmann::json payload;
 };
 
-// The service in-process on 127.0.0.1:0 with a clock the test can move, and the server
-// domain's announcements recorded instead of sent.
+// The service in-process on 127.0.0.1:0 with a clock the test can move. Unless told otherwise
+// the server domain's announcements are recorded instead of sent to the realtime hub.
 class ServerDomainTest : public ::testing::Test {
  protected:
-  ServerDomainTest();
+  explicit ServerDomainTest(bool record_events = true);
 
   TestUser user(const std::string& name);
   HttpResult call(const TestUser& who, const std::string& method, const std::string& path,
