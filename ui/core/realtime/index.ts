@@ -1,4 +1,5 @@
 import { installRealtimeControl } from "../api/realtimeControl";
+import { installDevHook } from "./devHook";
 import { restartSignalR, stopSignalR } from "./hub";
 
 export {
@@ -19,3 +20,4 @@ export { RECONNECT_DELAYS_MS } from "./hubLink";
 
 // Sign-out and token renewal reach the hub through the session's control hook.
 installRealtimeControl({ stop: stopSignalR, restart: restartSignalR });
+installDevHook();

@@ -12,7 +12,7 @@ import { fileURLToPath } from "node:url";
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../..");
 
 export const serviceBinary = process.env.QUORVEL_SERVICE_BIN ?? path.join(repoRoot, "build/service/quorvel-service");
-export const builtInterface = path.join(repoRoot, "ui/dist");
+export const builtInterface = process.env.QUORVEL_WEB_ROOT ?? path.join(repoRoot, "ui/dist");
 
 export interface StartServiceOptions {
   /** Serve a built interface at `/`: `true` for ui/dist, or a folder path. */
