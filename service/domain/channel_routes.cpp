@@ -71,8 +71,9 @@ json list_channels(Services& s, const RequestContext& ctx) {
   return list;
 }
 
-// A category is listed when the member may see it or any channel inside it; a category whose
-// every channel is hidden from the member stays hidden too.
+// A category is listed when the member sees a channel inside it, or when it holds no channels
+// yet and the member may see the category itself. A category whose every channel is hidden from
+// the member stays hidden too, so its name gives nothing away.
 json list_categories(Services& s, const RequestContext& ctx) {
   auto session = s.db.session();
   auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
@@ -81,14 +82,17 @@ json list_categories(Services& s, const RequestContext& ctx) {
   for (const auto& [channel, mask] : visible_channels(session, view, overrides)) {
     if (channel.category_id) with_visible_channel.insert(*channel.category_id);
   }
+  std::set<std::string> with_any_channel;
+  for (const auto& channel : load_channels(session, view.server.id)) {
+    if (channel.category_id) with_any_channel.insert(*channel.category_id);
+  }
   auto list = json::array();
   for (const auto& category : load_categories(session, view.server.id)) {
     auto rules = overrides.categories.find(category.id);
     static const std::vector<OverrideRule> none;
     auto mask = channel_permissions(view.subject, rules == overrides.categories.end() ? none : rules->second, {});
-    if (holds(mask, Permission::ViewChannel) || with_visible_channel.contains(category.id)) {
-      list.push_back(category_json(category));
-    }
+    bool empty_and_visible = !with_any_channel.contains(category.id) && holds(mask, Permission::ViewChannel);
+    if (with_visible_channel.contains(category.id) || empty_and_visible) list.push_back(category_json(category));
   }
   return list;
 }

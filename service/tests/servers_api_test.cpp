@@ -186,6 +186,14 @@ TEST_F(ServersApi, OverridesDecideWhatEachMemberSees) {
 
   EXPECT_EQ(names_of(ok(bo, "GET", base)), (std::vector<std::string>{"open"}));
   EXPECT_TRUE(ok(bo, "GET", base + "/categories").empty());
+  // A category shows while it is empty; once its only channel is hidden, it hides with it.
+  auto quiet = ok(ada, "POST", base + "/categories", {{"name", "Quiet"}})["id"].get<std::string>();
+  EXPECT_EQ(names_of(ok(bo, "GET", base + "/categories")), (std::vector<std::string>{"Quiet"}));
+  auto hush = ok(ada, "POST", base, {{"name", "hush"}, {"categoryId", quiet}})["id"].get<std::string>();
+  ok(ada, "PUT", base + "/" + hush + "/permissions", {{"overrides", {{{"targetType", "Everyone"}, {"denyPermissions", {"ViewChannel"}}}}}});
+  EXPECT_TRUE(ok(bo, "GET", base + "/categories").empty());
+  ok(ada, "DELETE", base + "/categories/" + quiet);
+  ok(ada, "DELETE", base + "/" + hush);
   auto open_for_bo = ok(bo, "GET", base)[0]["effectivePermissions"];
   EXPECT_EQ(std::count(open_for_bo.begin(), open_for_bo.end(), "SendMessages"), 0);
   EXPECT_EQ(names_of(ok(ada, "GET", base)).size(), 2u);  // the owner sees through every deny

@@ -71,7 +71,7 @@ const row = (page: Page, name: string) => tree(page).locator(".channel-row", { h
 const categoryRow = (page: Page, name: string) => tree(page).locator(".category-row", { hasText: name });
 
 describe("servers in the browser", () => {
-  it("one person builds and orders a server, another joins it by invite and sees the same tree, then leaves", async () => {
+  it("one person builds and orders a server, another joins it by invite, both panels follow each other live, and the second leaves", async () => {
     const ada = await signedIn(newAccount("ada"));
 
     await ada.getByRole("button", { name: "Add server" }).click();
@@ -112,6 +112,25 @@ describe("servers in the browser", () => {
     // A member without ManageChannelOrder cannot drag and is offered no create buttons.
     expect(await bo.getByRole("button", { name: "Add channel" }).count()).toBe(0);
     expect(await row(bo, "general").getAttribute("class")).not.toContain("is-draggable");
+
+    // Rename on one side, the other panel follows without a reload.
+    await row(ada, "general").click({ button: "right" });
+    await ada.getByRole("menuitem", { name: "Settings" }).click();
+    const edit = ada.getByRole("dialog");
+    await edit.getByRole("textbox", { name: "Name" }).fill("chat");
+    await edit.getByRole("button", { name: "Save" }).click();
+    await edit.waitFor({ state: "detached" });
+    await expect.poll(() => treeText(bo)).toEqual(["◉ lounge", "≡ Talk", "# chat"]);
+
+    // Everyone loses ViewChannel on the text channel: it leaves Bo's panel, Ada (owner) keeps it.
+    await row(ada, "chat").click({ button: "right" });
+    await ada.getByRole("menuitem", { name: "Permissions" }).click();
+    const rules = ada.getByRole("dialog");
+    await rules.getByRole("group", { name: "@everyone Deny" }).getByRole("button", { name: "View channel" }).click();
+    await rules.getByRole("button", { name: "Save" }).click();
+    await rules.waitFor({ state: "detached" });
+    await expect.poll(() => treeText(bo)).toEqual(["◉ lounge"]);
+    expect(await treeText(ada)).toEqual(["◉ lounge", "≡ Talk", "# chat"]);
 
     // Leaving from the panel's server menu takes the server off the dock and shows home.
     await bo.getByRole("button", { name: "Deep Circuit menu" }).click();
