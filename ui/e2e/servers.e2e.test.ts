@@ -38,6 +38,7 @@ async function signedIn(account: TestAccount): Promise<Page> {
 }
 
 const tree = (page: Page) => page.getByRole("tree", { name: "Channels" });
+const dock = (page: Page) => page.getByRole("navigation", { name: "Servers" });
 
 /** The tree as text, top to bottom: "≡ Talk", "# general", ... */
 async function treeText(page: Page): Promise<string[]> {
@@ -74,10 +75,10 @@ describe("servers in the browser", () => {
   it("one person builds and orders a server, another joins it by invite, both panels follow each other live, and the second leaves", async () => {
     const ada = await signedIn(newAccount("ada"));
 
-    await ada.getByRole("button", { name: "Add server" }).click();
+    await dock(ada).getByRole("button", { name: "Add server" }).click();
     await ada.getByRole("textbox", { name: "Server name" }).fill("  Deep Circuit ");
     await ada.getByRole("button", { name: "Create server" }).click();
-    await ada.getByRole("button", { name: "Deep Circuit", exact: true }).click();
+    await dock(ada).getByRole("button", { name: "Deep Circuit", exact: true }).click();
     await ada.getByRole("button", { name: "Deep Circuit menu" }).waitFor();
 
     await createFromToolbar(ada, "category", "Talk");
@@ -103,11 +104,11 @@ describe("servers in the browser", () => {
     await invite.getByRole("button", { name: "Close window" }).click();
 
     const bo = await signedIn(newAccount("bo"));
-    await bo.getByRole("button", { name: "Add server" }).click();
+    await dock(bo).getByRole("button", { name: "Add server" }).click();
     await bo.getByRole("tab", { name: "Join" }).click();
     await bo.getByRole("textbox", { name: "Invite code" }).fill(`  quorvel://invite/${inviteCode}?from=dm `);
     await bo.getByRole("button", { name: "Join server" }).click();
-    await bo.getByRole("button", { name: "Deep Circuit", exact: true }).click();
+    await dock(bo).getByRole("button", { name: "Deep Circuit", exact: true }).click();
     await expect.poll(() => treeText(bo)).toEqual(["◉ lounge", "≡ Talk", "# general"]);
     // A member without ManageChannelOrder cannot drag and is offered no create buttons.
     expect(await bo.getByRole("button", { name: "Add channel" }).count()).toBe(0);
@@ -137,12 +138,12 @@ describe("servers in the browser", () => {
     await bo.getByRole("menuitem", { name: "Leave server" }).click();
     await bo.getByRole("dialog").getByRole("button", { name: "Leave server" }).click();
     await bo.getByRole("status").filter({ hasText: "You left the server" }).waitFor();
-    expect(await bo.getByRole("navigation", { name: "Servers" }).getByRole("button", { name: "Deep Circuit", exact: true }).count()).toBe(0);
+    expect(await dock(bo).getByRole("button", { name: "Deep Circuit", exact: true }).count()).toBe(0);
   });
 
   it("joining with a bad code or twice shows the service's reason in the dialog", async () => {
     const cy = await signedIn(newAccount("cy"));
-    await cy.getByRole("button", { name: "Add server" }).click();
+    await dock(cy).getByRole("button", { name: "Add server" }).click();
     await cy.getByRole("tab", { name: "Join" }).click();
     await cy.getByRole("textbox", { name: "Invite code" }).fill("https://chat.example/en/invite/NOPE0000");
     await cy.getByRole("button", { name: "Join server" }).click();
@@ -151,7 +152,7 @@ describe("servers in the browser", () => {
     await cy.getByRole("tab", { name: "Create" }).click();
     await cy.getByRole("textbox", { name: "Server name" }).fill("Solo");
     await cy.getByRole("button", { name: "Create server" }).click();
-    await cy.getByRole("button", { name: "Solo", exact: true }).click();
+    await dock(cy).getByRole("button", { name: "Solo", exact: true }).click();
     await cy.getByRole("button", { name: "Solo menu" }).click();
     await cy.getByRole("menuitem", { name: "Create invite" }).click();
     const code = cy.getByRole("dialog").locator(".invite-code");
@@ -159,7 +160,7 @@ describe("servers in the browser", () => {
     const own = (await code.textContent())!;
     await cy.getByRole("button", { name: "Close window" }).click();
 
-    await cy.getByRole("button", { name: "Add server" }).click();
+    await dock(cy).getByRole("button", { name: "Add server" }).click();
     await cy.getByRole("tab", { name: "Join" }).click();
     await cy.getByRole("textbox", { name: "Invite code" }).fill(own);
     await cy.getByRole("button", { name: "Join server" }).click();
@@ -168,11 +169,10 @@ describe("servers in the browser", () => {
 
   it("the owner deletes a server only after typing its exact name", async () => {
     const dee = await signedIn(newAccount("dee"));
-    await dee.getByRole("button", { name: "Add server" }).click();
+    await dock(dee).getByRole("button", { name: "Add server" }).click();
     await dee.getByRole("textbox", { name: "Server name" }).fill("Doomed");
     await dee.getByRole("button", { name: "Create server" }).click();
-    const dock = dee.getByRole("navigation", { name: "Servers" });
-    await dock.getByRole("button", { name: "Doomed", exact: true }).click({ button: "right" });
+    await dock(dee).getByRole("button", { name: "Doomed", exact: true }).click({ button: "right" });
     await dee.getByRole("menuitem", { name: "Delete server" }).click();
     const confirm = dee.getByRole("dialog");
     const button = confirm.getByRole("button", { name: "Delete server" });
@@ -183,6 +183,6 @@ describe("servers in the browser", () => {
     await confirm.getByRole("textbox", { name: "Server name" }).fill("  Doomed ");
     await confirm.getByRole("textbox", { name: "Server name" }).press("Enter");
     await dee.getByRole("status").filter({ hasText: "Server deleted" }).waitFor();
-    expect(await dock.getByRole("button", { name: "Doomed", exact: true }).count()).toBe(0);
+    expect(await dock(dee).getByRole("button", { name: "Doomed", exact: true }).count()).toBe(0);
   });
 });
