@@ -46,7 +46,7 @@ export const realtimeLink = {
 
 export const voiceLink = {
   joinVoiceChannel: (channel: Channel) =>
-    attempt("joining the voice channel", bind(operation<(c: Channel) => unknown>(voice, "joinVoiceChannel"), channel)),
+    attempt("joining the voice channel", bind(operation<(channelId: string) => unknown>(voice, "joinVoiceChannel"), channel.id)),
   leaveVoiceChannel: () => attempt("leaving voice", operation<() => unknown>(voice, "leaveVoiceChannel")),
 };
 
