@@ -32,10 +32,23 @@ describe("silent session renewal", () => {
     await page.getByRole("textbox", { name: "Username or email" }).fill(account.username);
     await page.getByLabel("Password").fill(account.password);
     await page.getByRole("button", { name: "Sign in" }).click();
-    const presence = page.getByRole("combobox", { name: "Durum değiştir" });
-    await presence.waitFor();
-
     const statuses = ["idle", "dnd", "online"];
+    const presence = page.locator(".presence-button");
+    await presence.waitFor();
+    const labels: Record<string, RegExp> = { online: /Çevrim içi/, idle: /Dışarıda/, dnd: /Meşgul/ };
+    const item = (status: string) => page.getByRole("menuitemradio", { name: labels[status] });
+    const chosen = async () => {
+      await presence.click();
+      for (const status of statuses) {
+        if ((await item(status).getAttribute("aria-checked")) === "true") {
+          await page.keyboard.press("Escape");
+          return status;
+        }
+      }
+      await page.keyboard.press("Escape");
+      return null;
+    };
+
     const started = Date.now();
     let rounds = 0;
     while (Date.now() - started < USE_FOR_MS) {
@@ -48,9 +61,10 @@ describe("silent session renewal", () => {
 
       const status = statuses[rounds % statuses.length]!;
       const patched = page.waitForResponse((r) => r.url().endsWith("/api/users/me") && r.request().method() === "PATCH");
-      await presence.selectOption(status);
+      await presence.click();
+      await item(status).click();
       expect((await patched).status()).toBe(200);
-      await expect.poll(() => presence.inputValue()).toBe(status);
+      await expect.poll(chosen).toBe(status);
       rounds++;
     }
 
@@ -62,6 +76,6 @@ describe("silent session renewal", () => {
 
     await page.reload();
     await presence.waitFor();
-    expect(await presence.inputValue()).toBe(statuses[(rounds - 1) % statuses.length]);
+    expect(await chosen()).toBe(statuses[(rounds - 1) % statuses.length]);
   });
 });

@@ -87,6 +87,9 @@ describe("session in the browser", () => {
     const { page } = session;
     const account = newAccount("dan");
     await registerThroughApi(service.origin, account);
+    // The live connection would sign the account out by itself the moment it is restricted;
+    // it is kept away here so that the request path is what this test exercises.
+    await page.route("**/hubs/**", (route) => route.abort());
     await page.goto(service.origin);
     await page.getByRole("textbox", { name: "Username or email" }).fill(account.username);
     await page.getByLabel("Password").fill(account.password);
@@ -95,7 +98,8 @@ describe("session in the browser", () => {
 
     await service.restrictAccount(account.username, "spam");
     const refused = page.waitForResponse((r) => r.url().endsWith("/api/users/me") && r.request().method() === "PATCH");
-    await page.getByRole("combobox", { name: "Durum değiştir" }).selectOption("dnd");
+    await page.locator(".presence-button").click();
+    await page.getByRole("menuitemradio", { name: /Meşgul/ }).click();
     expect((await refused).status()).toBe(403);
     await signInViewShown(page);
     expect(
