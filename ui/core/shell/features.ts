@@ -29,6 +29,8 @@ export interface ServersFeature {
   loadServerSnapshot: (serverId: string) => Promise<Channel[] | unknown>;
   ServerDock: ComponentType;
   ChannelPanel: ComponentType;
+  /** The servers' dialog state; the empty workspace opens the create-or-join dialog through it. */
+  useServersUi: { getState(): { openCreateOrJoin(): void } };
 }
 
 export interface VoiceResumeRecord {
@@ -77,6 +79,7 @@ export const features = {
     loadServerSnapshot: pick(servers, "loadServerSnapshot"),
     ServerDock: pick(servers, "ServerDock"),
     ChannelPanel: pick(servers, "ChannelPanel"),
+    useServersUi: pick(servers, "useServersUi"),
   },
   voice: {
     readVoiceResumeRecord: pick(voice, "readVoiceResumeRecord"),

@@ -11,6 +11,7 @@ function ServerWorkspaceColumns() {
   const { t } = useI18n();
   const active = useServerStore((s) => s.servers.some((server) => server.id === s.activeServerId));
   const ChannelPanel = features.servers.ChannelPanel;
+  const serversUi = features.servers.useServersUi;
 
   if (!active) {
     return (
@@ -19,7 +20,13 @@ function ServerWorkspaceColumns() {
           <Placeholder title={t("app.page.memberPlaceholder.title")} body={t("app.page.memberPlaceholder.body")} />
         </aside>
         <main className="workspace-column is-centre">
-          <Placeholder kicker={t("empty.kicker")} title={t("empty.title")} body={t("empty.body")} />
+          <Placeholder kicker={t("empty.kicker")} title={t("empty.title")} body={t("empty.body")}>
+            {serversUi && (
+              <button type="button" className="button is-primary" onClick={() => serversUi.getState().openCreateOrJoin()}>
+                {t("empty.addServer")}
+              </button>
+            )}
+          </Placeholder>
         </main>
         <aside className="workspace-column is-right">
           <Placeholder
