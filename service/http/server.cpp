@@ -94,7 +94,7 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
       self->queued_bytes_ += message->size();
       if (self->queued_bytes_ > self->queue_limit_) {
         // The peer has stopped reading: waiting for it would only grow this queue.
-        log_error("dropping a WebSocket peer that stopped reading (" + std::to_string(self->queued_bytes_) + " bytes queued)");
+        log_error("dropping WebSocket peer " + std::to_string(self->id_) + ": it stopped reading (" + std::to_string(self->queued_bytes_) + " bytes queued)");
         return self->abort();
       }
       self->queue_.push_back(message);
@@ -115,6 +115,9 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
 
  private:
   void on_accept(beast::error_code ec) {
+    // Small realtime frames must not wait for Nagle's algorithm.
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
     if (ec) {
       log_request("GET", path_, 400, elapsed_ms(start_));
       return;
@@ -141,6 +144,19 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
 
   void write_next() {
     ws_.text(true);
+    in_flight_ = 1;
+    if (joins_texts_ && queue_.size() > 1) {
+      // Everything waiting (up to a bound) goes out as one message.
+      joined_.clear();
+      for (const auto& text : queue_) {
+        if (in_flight_ > 1 && joined_.size() + text->size() > kJoinLimit) break;
+        joined_ += *text;
+        ++in_flight_;
+      }
+      --in_flight_;
+      ws_.async_write(net::buffer(joined_), beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
+      return;
+    }
     ws_.async_write(net::buffer(*queue_.front()), beast::bind_front_handler(&WebSocketSession::on_write, shared_from_this()));
   }
 
@@ -149,8 +165,10 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
       finish();
       return;
     }
-    queued_bytes_ -= queue_.front()->size();
-    queue_.pop_front();
+    for (std::size_t i = 0; i < in_flight_ && !queue_.empty(); ++i) {
+      queued_bytes_ -= queue_.front()->size();
+      queue_.pop_front();
+    }
     if (!queue_.empty()) return write_next();
     if (closing_) send_close();
   }
@@ -177,7 +195,12 @@ class WebSocketSession : public SocketConnection, public std::enable_shared_from
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
   std::shared_ptr<SocketHandler> handler_;
+  static constexpr std::size_t kJoinLimit = 64 * 1024;
+
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::string joined_;
+  std::size_t in_flight_ = 0;
+  bool joins_texts_ = handler_->joins_queued_texts();
   std::size_t queued_bytes_ = 0;
   std::size_t queue_limit_;
   std::uint64_t id_;

@@ -34,6 +34,10 @@ class SocketHandler {
   virtual void on_open(const std::shared_ptr<SocketConnection>&) {}
   virtual void on_text(const std::shared_ptr<SocketConnection>& connection, std::string message) = 0;
   virtual void on_close(const std::shared_ptr<SocketConnection>&) {}
+  // True when several queued texts may go out joined in one WebSocket message (a protocol
+  // whose records carry their own terminator). Saves a frame and a write per text when a
+  // peer falls behind.
+  virtual bool joins_queued_texts() const { return false; }
 };
 
 // For an upgrade request: the handler that takes the socket, or the HTTP answer sent instead

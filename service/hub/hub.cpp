@@ -93,6 +93,9 @@ class HubConnection : public http::SocketHandler, public std::enable_shared_from
     if (auto hub = hub_.lock()) hub->closed(shared_from_this());
   }
 
+  // Hub records end with the record separator, so several fit in one message.
+  bool joins_queued_texts() const override { return true; }
+
   void send(const std::shared_ptr<const std::string>& frame) {
     if (!closing_ && socket_) socket_->send_shared(frame);
   }

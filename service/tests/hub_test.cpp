@@ -440,23 +440,23 @@ TEST(Fanout, APeerThatStopsReadingIsDroppedWhileOthersGetEverything) {
   ASSERT_TRUE(std::holds_alternative<WebSocketClient>(stalled));
   ASSERT_TRUE(std::holds_alternative<WebSocketClient>(reader));
 
-  constexpr int kMessages = 2000;  // 64 KiB each: far more than loopback buffers hold
+  // The stalled peer is sent far more than loopback buffers and its queue hold; the reading
+  // peer gets a small numbered text alongside each, well within its own queue.
+  constexpr int kMessages = 2000;
   std::atomic<int> received{0};
   std::thread read_all([&] {
     auto& socket = std::get<WebSocketClient>(reader);
     while (received < kMessages) {
       auto text = socket.receive_text();
       if (!text) return;
-      EXPECT_EQ(text->substr(0, 8), std::to_string(10000000 + received.load()));
+      EXPECT_EQ(*text, std::to_string(received.load()));
       ++received;
     }
   });
+  const auto bulk = std::make_shared<const std::string>(std::string(64 * 1024, 'x'));
   for (int i = 0; i < kMessages; ++i) {
-    // The reading peer keeps up (never more than a few messages behind); the stalled one does not.
-    while (i - received.load() > 2) std::this_thread::yield();
-    auto frame = std::make_shared<const std::string>(std::to_string(10000000 + i) + std::string(64 * 1024, 'x'));
-    stalled_peer->send_shared(frame);
-    reading_peer->send_shared(frame);
+    stalled_peer->send_shared(bulk);
+    reading_peer->send(std::to_string(i));
   }
   {
     std::unique_lock lock(collect->mutex);
