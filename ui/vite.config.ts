@@ -19,5 +19,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["core/**/*.test.{ts,tsx}", "messaging/**/*.test.{ts,tsx}", "servers/**/*.test.{ts,tsx}", "voice/**/*.test.{ts,tsx}"],
     setupFiles: ["./vitest.setup.ts"],
+    // Views typed into by user-event can take seconds on a loaded two-core machine.
+    testTimeout: 20_000,
   },
 });
