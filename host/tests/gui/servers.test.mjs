@@ -32,10 +32,7 @@ test("a signed-in user creates a server, a category and a channel inside the hos
   await service.register(account);
   const session = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin } });
   try {
-    await waitFor("the sign-in form", () => session.execute("return !!document.querySelector('input[name=identifier]');"));
-    await session.type("input[name=identifier]", account.username);
-    await session.type("input[name=password]", account.password);
-    await session.click("button[type=submit]");
+    await session.signIn(account);
     await waitFor(
       "the loaded workspace",
       () => session.execute("return !!document.querySelector('.server-dock .dock-button.is-add') && !document.querySelector('.workspace-loading');"),

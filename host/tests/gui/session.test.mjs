@@ -26,10 +26,7 @@ test("signing in inside the host keeps the tokens in the keyring, not in local s
   await service.register(account);
   const session = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin } });
   try {
-    await waitFor("the sign-in form", () => session.execute("return !!document.querySelector('input[name=identifier]');"));
-    await session.type("input[name=identifier]", account.username);
-    await session.type("input[name=password]", account.password);
-    await session.click("button[type=submit]");
+    await session.signIn(account);
     await waitFor("the signed-in view", () => session.execute("return !!localStorage.getItem('user');"), { timeoutMs: 30000 });
 
     assert.notEqual(await keyring("accessToken"), "");
@@ -62,10 +59,7 @@ test("a hidden start restores the session from the keyring without showing a win
   await service.register(account);
   const first = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin } });
   try {
-    await waitFor("the sign-in form", () => first.execute("return !!document.querySelector('input[name=identifier]');"));
-    await first.type("input[name=identifier]", account.username);
-    await first.type("input[name=password]", account.password);
-    await first.click("button[type=submit]");
+    await first.signIn(account);
     await waitFor("the signed-in view", () => first.execute("return !!localStorage.getItem('user');"), { timeoutMs: 30000 });
   } finally {
     await first.stop();

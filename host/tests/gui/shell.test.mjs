@@ -53,9 +53,7 @@ test("the tray follows sign-in and presence, and its choices reach the page", as
     await waitFor("the sign-in form", () => exists(session, "input[name=identifier]"), { timeoutMs: 30000 });
     await waitFor("the signed-out tray", async () => (await trayState()).logout === false);
 
-    await session.type("input[name=identifier]", account.username);
-    await session.type("input[name=password]", account.password);
-    await session.click("button[type=submit]");
+    await session.signIn(account);
     await waitFor("the signed-in tray", async () => (await trayState()).logout === true, { timeoutMs: 30000 });
     assert.deepEqual((await trayState()).checked, ["Çevrim içi"]);
 

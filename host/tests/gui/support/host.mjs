@@ -136,6 +136,14 @@ export class HostSession {
     return Buffer.from(await request(this.base, "GET", `/session/${this.id}/screenshot`), "base64");
   }
 
+  // Fills the sign-in form and submits it; resolves once the page has taken the form.
+  async signIn(account) {
+    await waitFor("the sign-in form", () => this.execute("return !!document.querySelector('input[name=identifier]');"), { timeoutMs: 30000 });
+    await this.type("input[name=identifier]", account.username);
+    await this.type("input[name=password]", account.password);
+    await this.click("button[type=submit]");
+  }
+
   execute(script, args = []) {
     return request(this.base, "POST", `/session/${this.id}/execute/sync`, { script, args });
   }
