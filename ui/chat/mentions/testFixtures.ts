@@ -1,0 +1,38 @@
+import type { PermissionName, Role, ServerCommand } from "../../core/records";
+import { translateIn } from "../../core/i18n";
+export { channelMessage, member } from "../../core/stores/testFixtures";
+
+// Record builders for the chat tests: only the members a case cares about differ.
+
+/** A 36-character id (the shape of the service's UUID text) ending in the given digits. */
+export function uuid(n: number): string {
+  return `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+}
+
+export function role(id: string, position: number, extra: Partial<Role> = {}): Role {
+  return {
+    id,
+    name: id,
+    colorHex: null,
+    permissions: [] as PermissionName[],
+    position,
+    isSystemDefault: false,
+    displaySeparately: false,
+    mentionable: true,
+    ...extra,
+  };
+}
+
+export function command(id: string, name: string, extra: Partial<ServerCommand> = {}): ServerCommand {
+  return {
+    id,
+    name,
+    description: `${name} command`,
+    botDisplayName: "Bot",
+    botAvatarUrl: null,
+    options: [],
+    ...extra,
+  };
+}
+
+export const tEn = translateIn("en");
