@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 #include "store/database.hpp"
@@ -17,5 +18,10 @@ void ensure_bot_account(store::Session& session);
 
 // The commands the built-in bot offers in every server, as ServerCommand records.
 nlohmann::json builtin_bot_commands();
+
+// The bot's answer to an invocation: the text it posts in the channel. `raw_input` is what the
+// member typed ("/roll 20"); `invoker_name` is how the answer names them. Throws 400 with a
+// `messages.command_*` code when the selection or the input does not fit the command.
+std::string answer_command(std::string_view command_id, std::string_view raw_input, const std::string& invoker_name);
 
 }  // namespace quorvel::domain

@@ -2,6 +2,8 @@
 
 #include "domain/bot_commands.hpp"
 #include "domain/crypto.hpp"
+#include "domain/messages.hpp"
+#include "domain/notifications.hpp"
 #include "domain/server_domain.hpp"
 #include "domain/servers.hpp"
 #include "domain/validation.hpp"
@@ -215,19 +217,20 @@ json member_directory(Services& s, const RequestContext& ctx) {
   return {{"members", members}, {"nextCursor", more ? json(encode_cursor(last_name, last_id)) : json(nullptr)}};
 }
 
-// Unread counting arrives with channel messages; until then every visible text channel is read.
 json read_states(Services& s, const RequestContext& ctx) {
   auto session = s.db.session();
   auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+  std::string joined_at;
+  {
+    auto st = session.statement("SELECT joined_at FROM server_members WHERE server_id = ?1 AND user_id = ?2");
+    st.bind(1, view.server.id).bind(2, ctx.user_id());
+    st.step();
+    joined_at = st.text(0);
+  }
   auto list = json::array();
   for (const auto& [channel, mask] : visible_channels(session, view, load_overrides(session, view.server.id))) {
     if (channel.type != "text") continue;
-    list.push_back({{"channelId", channel.id},
-                    {"unreadCount", 0},
-                    {"firstUnreadAt", nullptr},
-                    {"firstUnreadMessageId", nullptr},
-                    {"lastReadAt", nullptr},
-                    {"lastReadMessageId", nullptr}});
+    list.push_back(read_state_json(session, channel.id, ctx.user_id(), joined_at));
   }
   return list;
 }
@@ -290,6 +293,8 @@ void add_server_domain_routes(http::Router& router, Services& services, ServerEv
   add_channel_routes(router, services, events);
   add_role_routes(router, services, events);
   add_invite_routes(router, services, events);
+  add_message_routes(router, services);
+  add_notification_routes(router, services);
 }
 
 bool may_join_server_group(Services& services, const std::string& user_id, const std::string& server_id) {

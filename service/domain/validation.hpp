@@ -16,6 +16,12 @@ bool valid_email(std::string_view email);
 // Number of Unicode code points of UTF-8 text.
 std::size_t text_length(std::string_view text);
 
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past U+10FFFF.
+bool valid_utf8(std::string_view text);
+
+// At most `max_length` code points of UTF-8 text, never splitting a character.
+std::string cut_text(std::string_view text, std::size_t max_length);
+
 std::string trim(std::string_view text);
 std::string ascii_lower(std::string_view text);
 

@@ -155,6 +155,53 @@ CREATE TABLE server_bans (
 );
 CREATE INDEX server_bans_server_user ON server_bans(server_id, user_id);
 )sql"},
+    {4, R"sql(
+-- Channel messages. `seq` is the one order of a channel's history: it only grows, so paging
+-- cursors never skip or repeat a message, whatever the clocks say. Deleted messages keep their
+-- row (replies still point at them) with the content emptied.
+CREATE TABLE messages (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+  author_id TEXT NOT NULL REFERENCES users(id),
+  content TEXT NOT NULL,
+  reply_to_id TEXT,
+  link_preview TEXT,
+  created_at TEXT NOT NULL,
+  edited_at TEXT,
+  deleted_at TEXT,
+  pinned_at TEXT
+);
+CREATE INDEX messages_channel_seq ON messages(channel_id, seq);
+CREATE INDEX messages_reply_to ON messages(reply_to_id) WHERE reply_to_id IS NOT NULL;
+-- How far each user has read each text channel.
+CREATE TABLE channel_read_states (
+  channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  last_read_seq INTEGER NOT NULL,
+  last_read_message_id TEXT NOT NULL,
+  last_read_at TEXT NOT NULL,
+  PRIMARY KEY (channel_id, user_id)
+);
+CREATE TABLE notifications (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  actor_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+  friendship_id TEXT,
+  server_id TEXT REFERENCES servers(id) ON DELETE CASCADE,
+  channel_id TEXT REFERENCES channels(id) ON DELETE CASCADE,
+  message_id TEXT,
+  conversation_id TEXT,
+  conversation_message_id TEXT,
+  title TEXT,
+  body TEXT,
+  created_at TEXT NOT NULL,
+  read_at TEXT
+);
+CREATE INDEX notifications_user_unread ON notifications(user_id, read_at);
+)sql"},
 };
 
 }  // namespace

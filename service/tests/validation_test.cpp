@@ -62,5 +62,32 @@ TEST(TextLength, CountsCharactersNotBytes) {
   EXPECT_EQ(text_length("😀x"), 2u);
 }
 
+TEST(Utf8Rule, AcceptsWellFormedTextOnly) {
+  struct Case {
+    const char* label;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"ascii", "hello", true},
+      {"two, three and four bytes", "çğ€😀", true},
+      {"empty", "", true},
+      {"stray continuation byte", "a\x80", false},
+      {"truncated sequence at the end", "\xe2\x82", false},
+      {"overlong slash", "\xc0\xaf", false},
+      {"surrogate half", "\xed\xa0\x80", false},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"invalid lead byte", "\xff", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(valid_utf8(c.text), c.valid) << c.label;
+}
+
+TEST(CutText, KeepsWholeCharacters) {
+  EXPECT_EQ(cut_text("çğüş", 2), "çğ");
+  EXPECT_EQ(cut_text("abc", 3), "abc");
+  EXPECT_EQ(cut_text("abc", 0), "");
+  EXPECT_EQ(cut_text("😀😀", 1), "😀");
+}
+
 }  // namespace
 }  // namespace quorvel::domain
