@@ -363,8 +363,10 @@ TEST_F(Messages, MentionsNotifyMembersWhoAcceptThem) {
   auto bob = user("bob");
   auto cyd = user("cyd");
   auto dee = user("dee");
-  auto server = server_with(ada, {bob, cyd, dee});
+  auto eve = user("eve");
+  auto server = server_with(ada, {bob, cyd, dee, eve});
   auto channel = text_channel(ada, server);
+  member_rule(ada, server, channel, {deny_member(eve, {"ViewChannel"})});
   auto crew = create_role(ada, server, "crew", {});
   ok(ada, "PATCH", "/servers/" + server + "/roles/" + crew, {{"mentionable", true}});
   auto quiet_role = create_role(ada, server, "hushed", {});
@@ -375,7 +377,8 @@ TEST_F(Messages, MentionsNotifyMembersWhoAcceptThem) {
   GroupClient as_cyd(*http_, cyd.token);
 
   auto sent = post(ada, channel,
-                   "hey <@" + bob.id + "> <@" + dee.id + "> <@" + ada.id + "> <@&" + crew + "> <@&" + quiet_role + ">");
+                   "hey <@" + bob.id + "> <@" + dee.id + "> <@" + ada.id + "> <@&" + crew + "> <@&" + quiet_role + "><@" +
+                       eve.id + ">");
   auto created = as_bob.next("NotificationCreated");
   EXPECT_EQ(created["type"], "user_tagged");
   EXPECT_EQ(created["actor"]["userId"], ada.id);
@@ -383,7 +386,7 @@ TEST_F(Messages, MentionsNotifyMembersWhoAcceptThem) {
   EXPECT_EQ(created["messageId"], sent["id"]);
   EXPECT_EQ(created["serverName"], "Deck");
   EXPECT_EQ(created["channelName"], "general");
-  EXPECT_EQ(created["body"], "hey @bob @dee @ada @crew @hushed");
+  EXPECT_EQ(created["body"], "hey @bob @dee @ada @crew @hushed@eve");
   EXPECT_FALSE(created["isRead"]);
   auto counts = json{{"unreadCount", 1}, {"channelTagCounts", {{{"channelId", channel}, {"count", 1}}}}};
   EXPECT_EQ(as_bob.next("NotificationCountsUpdated"), counts);
@@ -394,8 +397,10 @@ TEST_F(Messages, MentionsNotifyMembersWhoAcceptThem) {
   auto list = ok(bob, "GET", "/notifications");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["id"], created["id"]);
-  // Mentions turned off, and the author's own token, notify nobody.
+  // Mentions turned off, a channel the member may not see, and the author's own token notify
+  // nobody.
   EXPECT_EQ(ok(dee, "GET", "/notifications/unread-count")["unreadCount"], 0);
+  EXPECT_EQ(ok(eve, "GET", "/notifications/unread-count")["unreadCount"], 0);
   EXPECT_EQ(ok(ada, "GET", "/notifications/unread-count")["unreadCount"], 0);
 
   // A reply tells the author of the message replied to.
