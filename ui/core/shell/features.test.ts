@@ -13,6 +13,7 @@ describe("feature wiring", () => {
     ["presence", "../presence/index.ts"],
     ["servers", "../../servers/index.ts"],
     ["voice", "../../voice/index.ts"],
+    ["chat", "../../chat/index.ts"],
   ] as const)("%s offers every name the shell uses once its folder exists", (area, path) => {
     const missing = Object.entries(features[area])
       .filter(([, value]) => value === undefined)

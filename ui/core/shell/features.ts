@@ -3,7 +3,7 @@ import type { Channel, Server } from "../records";
 
 /**
  * The shell frames panels and calls operations that live in feature folders (the realtime
- * hub, presence, servers, voice). The shell is built before some of them, so each is looked
+ * hub, presence, servers, voice, chat). The shell is built before some of them, so each is looked
  * up by its folder's public entry and its published names; a folder that is not part of the
  * build yet leaves its operations to the fallbacks below and its panels to placeholders.
  * Nothing here reaches into a feature's internals.
@@ -46,6 +46,11 @@ export interface VoiceFeature {
   refreshConversationVoiceParticipants: AsyncOp<[conversationId: string]>;
 }
 
+export interface ChatFeature {
+  /** The centre of a server while a text channel is open. */
+  ChannelChatPanel: ComponentType<{ channel: Channel; focusText: string; memberCount: number }>;
+}
+
 type Loaded<T> = Partial<Record<keyof T, unknown>>;
 
 function entryOf<T>(modules: Record<string, Loaded<T>>): Loaded<T> {
@@ -56,6 +61,7 @@ const realtime = entryOf<RealtimeFeature>(import.meta.glob("../realtime/index.ts
 const presence = entryOf<PresenceFeature>(import.meta.glob("../presence/index.ts", { eager: true }));
 const servers = entryOf<ServersFeature>(import.meta.glob("../../servers/index.ts", { eager: true }));
 const voice = entryOf<VoiceFeature>(import.meta.glob("../../voice/index.ts", { eager: true }));
+const chat = entryOf<ChatFeature>(import.meta.glob("../../chat/index.ts", { eager: true }));
 
 function pick<T, K extends keyof T>(module: Loaded<T>, name: K): T[K] | undefined {
   const value = module[name];
@@ -86,5 +92,8 @@ export const features = {
     joinConversationVoice: pick(voice, "joinConversationVoice"),
     leaveActiveVoiceSession: pick(voice, "leaveActiveVoiceSession"),
     refreshConversationVoiceParticipants: pick(voice, "refreshConversationVoiceParticipants"),
+  },
+  chat: {
+    ChannelChatPanel: pick(chat, "ChannelChatPanel"),
   },
 };

@@ -2,6 +2,7 @@ import { useI18n } from "../../i18n";
 import type { Channel } from "../../records";
 import { useServerStore } from "../../stores/useServerStore";
 import { useVoiceStore } from "../../stores/useVoiceStore";
+import { features } from "../features";
 
 const NO_CHANNELS: Channel[] = [];
 
@@ -63,9 +64,14 @@ export function ChannelContent() {
     );
   }
 
-  // The screen-share view, the voice room and the timeline belong to their own features;
-  // until they are part of the app the centre names the room it holds.
   const shown = kind === "timeline" ? (activeChannel?.type === "text" ? activeChannel : activeTextChannel) : activeChannel;
+  const ChannelChatPanel = features.chat.ChannelChatPanel;
+  if (kind === "timeline" && shown && ChannelChatPanel) {
+    return <ChannelChatPanel channel={shown} focusText={focus} memberCount={memberCount} />;
+  }
+
+  // The screen-share view and the voice room belong to their own features; until they are
+  // part of the app the centre names the room it holds.
   return (
     <section className={`channel-content is-${kind}`} aria-label={shown?.name ?? ""} data-member-count={memberCount}>
       <header className="channel-content-header">
