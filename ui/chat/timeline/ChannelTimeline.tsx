@@ -6,11 +6,10 @@ import { useAuthStore } from "../../core/stores/useAuthStore";
 import { useMessageStore } from "../../core/stores/useMessageStore";
 import { useReadStateStore } from "../../core/stores/useReadStateStore";
 import { useServerStore } from "../../core/stores/useServerStore";
-import { startsGroup } from "./grouping";
 import { loadHistory, loadOlderPage } from "./history";
-import { MessageRow } from "./MessageRow";
 import { ReadReporter } from "./readReporter";
-import { isUnreadRecent, unreadContext } from "./unreadMark";
+import { RowBlock, blockSlices, type RowSettings } from "./RowBlock";
+import { unreadContext } from "./unreadMark";
 import {
   AT_BOTTOM_PX,
   HIGHLIGHT_MS,
@@ -50,7 +49,6 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
   );
   const firstUnreadAt = useReadStateStore((s) => s.firstUnreadAt[channelId] ?? null);
   const firstUnreadMessageId = useReadStateStore((s) => s.firstUnreadMessageId[channelId] ?? null);
-  const lastReadMessageId = useReadStateStore((s) => s.lastReadMessageId[channelId] ?? null);
   const unread = useMemo(
     () => unreadContext({ selfId, joinedAt, firstUnreadAt, firstUnreadMessageId }),
     [selfId, joinedAt, firstUnreadAt, firstUnreadMessageId],
@@ -109,9 +107,16 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     };
   }, [channelId, listNow, view]);
 
-  useEffect(() => {
-    reporter.current?.setLastRead(lastReadMessageId);
-  }, [channelId, lastReadMessageId]);
+  // The last read id only steers the reporter; following it outside drawing keeps each read
+  // report's answer from redrawing the timeline.
+  useEffect(
+    () =>
+      useReadStateStore.subscribe((state, previous) => {
+        const id = state.lastReadMessageId[channelId] ?? null;
+        if (id !== (previous.lastReadMessageId[channelId] ?? null)) reporter.current?.setLastRead(id);
+      }),
+    [channelId],
+  );
 
   // History loads once per channel shown, and again whenever a jump into this channel is queued.
   const loadedChannel = useRef<string | null>(null);
@@ -213,26 +218,13 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     if (atBottom) reporter.current?.poke();
   };
 
-  const rows: ReactNode[] = [];
-  let previous: ChannelMessage | undefined;
-  for (const message of messages) {
-    rows.push(
-      <MessageRow
-        key={message.id}
-        message={message}
-        showHeader={startsGroup(previous, message)}
-        isOwn={message.authorId === selfId}
-        isUnread={isUnreadRecent(message, unread)}
-        isHighlighted={message.id === highlightedId}
-        serverId={serverId}
-        canManageMessages={canManageMessages}
-        canReact={canReact}
-        t={t}
-        onPinsChanged={onPinsChanged}
-      />,
-    );
-    previous = message;
-  }
+  const settings = useMemo<RowSettings>(
+    () => ({ selfId, unread, highlightedId, serverId, canManageMessages, canReact, t, onPinsChanged }),
+    [selfId, unread, highlightedId, serverId, canManageMessages, canReact, t, onPinsChanged],
+  );
+  const blocks: ReactNode[] = blockSlices(messages).map(({ start, end }) => (
+    <RowBlock key={messages[start]!.id} messages={messages.slice(start, end)} previous={messages[start - 1]} settings={settings} />
+  ));
 
   return (
     <div className="chat-timeline message-timeline-scroll" ref={scrollRef} onScroll={onScroll} role="log" aria-labelledby={labelledBy}>
@@ -254,7 +246,7 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
           <p className="muted">{t("chat.empty.body")}</p>
         </div>
       ) : (
-        <div className="chat-rows">{rows}</div>
+        <div className="chat-rows">{blocks}</div>
       )}
     </div>
   );

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { channelMessage } from "../../core/stores/testFixtures";
 import { startsGroup } from "./grouping";
+import { blockSlices } from "./RowBlock";
 import { splitLinks } from "./linkPass";
 import { isUnreadRecent, unreadContext } from "./unreadMark";
 
@@ -76,5 +77,29 @@ describe("link pass", () => {
       { kind: "link", text: "https://a.example", url: "https://a.example" },
       { kind: "text", text: ").  " },
     ]);
+  });
+});
+
+describe("row blocks", () => {
+  const list = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => channelMessage(`id-${from + i}`));
+  const firstIds = (messages: ReturnType<typeof list>) => blockSlices(messages).map((b) => messages[b.start]!.id);
+
+  it("cover the list in order without gaps", () => {
+    const messages = list(0, 500);
+    const slices = blockSlices(messages);
+    expect(slices[0]!.start).toBe(0);
+    expect(slices.at(-1)!.end).toBe(500);
+    for (let i = 1; i < slices.length; i++) expect(slices[i]!.start).toBe(slices[i - 1]!.end);
+    expect(slices.length).toBeGreaterThan(5);
+  });
+
+  it("keep their first messages when older pages come in front or messages arrive", () => {
+    const before = firstIds(list(100, 400)).slice(1);
+    const after = firstIds(list(0, 450));
+    expect(after).toEqual(expect.arrayContaining(before));
+  });
+
+  it("an empty list has none", () => {
+    expect(blockSlices([])).toEqual([]);
   });
 });
