@@ -1,27 +1,13 @@
-import type { Browser, BrowserContext, Locator, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { newAccount } from "./support/accounts";
 import { apiCall, apiUser, postMessages, sharedServer, type ApiUser, type SharedServer } from "./support/api";
-import { launchBrowser } from "./support/browser";
-import { startService, type RunningService } from "./support/service";
+import { usePeople } from "./support/people";
 
 // Two people in two browser contexts chat in one text channel of the real service.
 
-let service: RunningService;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startService({ webRoot: true });
-  browser = await launchBrowser();
-});
-afterEach(async () => {
-  await Promise.all(contexts.splice(0).map((c) => c.close()));
-});
-afterAll(async () => {
-  await browser?.close();
-  await service?.stop();
-});
+const people = usePeople();
+const origin = () => people.service.origin;
 
 interface Pair {
   ada: ApiUser;
@@ -30,21 +16,15 @@ interface Pair {
 }
 
 async function pair(serverName: string): Promise<Pair> {
-  const ada = await apiUser(service.origin, newAccount("ada"));
-  const bo = await apiUser(service.origin, newAccount("bo"));
-  const shared = await sharedServer(service.origin, ada, [bo], { server: serverName, channel: "general" });
+  const ada = await apiUser(origin(), newAccount("ada"));
+  const bo = await apiUser(origin(), newAccount("bo"));
+  const shared = await sharedServer(origin(), ada, [bo], { server: serverName, channel: "general" });
   return { ada, bo, shared };
 }
 
 /** Signs the user in through the form and opens the server's "general" channel. */
 async function openChannel(user: ApiUser, serverName: string, viewport = { width: 1280, height: 860 }): Promise<Page> {
-  const context = await browser.newContext({ locale: "en-US", viewport });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(service.origin);
-  await page.getByRole("textbox", { name: "Username or email" }).fill(user.account.username);
-  await page.getByLabel("Password").fill(user.account.password);
-  await page.getByRole("button", { name: "Sign in" }).click();
+  const page = await people.signIn(user.account, viewport);
   const dock = page.getByRole("navigation", { name: "Servers" });
   await dock.getByRole("button", { name: serverName, exact: true }).click();
   await page.getByRole("tree", { name: "Channels" }).locator(".channel-row", { hasText: "general" }).click();
@@ -119,7 +99,7 @@ describe("channel chat between two people", () => {
 
   it("a reader scrolled up is not moved and gets an unread count; at the bottom the view follows and reports read", async () => {
     const { ada, bo, shared } = await pair("Scroll Lab");
-    await postMessages(service.origin, ada, shared.channelId, Array.from({ length: 60 }, (_, i) => `backlog ${i + 1}\nline two\nline three`));
+    await postMessages(origin(), ada, shared.channelId, Array.from({ length: 60 }, (_, i) => `backlog ${i + 1}\nline two\nline three`));
     const b = await openChannel(bo, "Scroll Lab", { width: 1280, height: 700 });
     await rowWith(b, "backlog 60").waitFor();
     await expect.poll(() => distanceFromBottom(b)).toBeLessThan(120);
@@ -129,10 +109,10 @@ describe("channel chat between two people", () => {
       el.scrollTop = el.scrollHeight / 2;
     });
     const before = await scroller(b).evaluate((el) => el.scrollTop);
-    await postMessages(service.origin, ada, shared.channelId, ["while bo reads above"]);
+    await postMessages(origin(), ada, shared.channelId, ["while bo reads above"]);
     await rowWith(b, "while bo reads above").waitFor({ state: "attached" });
     expect(await scroller(b).evaluate((el) => el.scrollTop)).toBe(before);
-    const readStates = () => apiCall<{ channelId: string; unreadCount: number }[]>(service.origin, bo, "GET", `/servers/${shared.serverId}/read-states`);
+    const readStates = () => apiCall<{ channelId: string; unreadCount: number }[]>(origin(), bo, "GET", `/servers/${shared.serverId}/read-states`);
     expect((await readStates()).find((s) => s.channelId === shared.channelId)?.unreadCount).toBeGreaterThan(0);
     await expect(b.locator(".message-row.is-unread-recent").filter({ hasText: "while bo reads above" }).count()).resolves.toBe(1);
 
@@ -141,7 +121,7 @@ describe("channel chat between two people", () => {
       el.scrollTop = el.scrollHeight;
     });
     await expect.poll(async () => (await readStates()).find((s) => s.channelId === shared.channelId)?.unreadCount).toBe(0);
-    await postMessages(service.origin, ada, shared.channelId, ["followed to the bottom"]);
+    await postMessages(origin(), ada, shared.channelId, ["followed to the bottom"]);
     await rowWith(b, "followed to the bottom").waitFor();
     await expect.poll(() => distanceFromBottom(b)).toBeLessThan(120);
     await expect.poll(async () => (await readStates()).find((s) => s.channelId === shared.channelId)?.unreadCount).toBe(0);
@@ -149,7 +129,7 @@ describe("channel chat between two people", () => {
 
   it("scrolling up loads older pages and keeps the top message where it was", async () => {
     const { ada, bo, shared } = await pair("Paging Lab");
-    await postMessages(service.origin, ada, shared.channelId, Array.from({ length: 120 }, (_, i) => `page message ${i + 1}`));
+    await postMessages(origin(), ada, shared.channelId, Array.from({ length: 120 }, (_, i) => `page message ${i + 1}`));
     const b = await openChannel(bo, "Paging Lab");
     await rowWith(b, "page message 120").waitFor();
     expect(await rows(b).count()).toBe(50);

@@ -1,40 +1,16 @@
-import type { BrowserContext, Locator, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
 import { newAccount, registerThroughApi, type TestAccount } from "./support/accounts";
-import { launchBrowser } from "./support/browser";
-import { startService, type RunningService } from "./support/service";
-import type { Browser } from "playwright-core";
+import { usePeople } from "./support/people";
 
 // Two people in two browser contexts against the real service: one builds a server, the other
 // joins it with an invite code, and both panels follow every change.
 
-let service: RunningService;
-let browser: Browser;
-const contexts: BrowserContext[] = [];
-
-beforeAll(async () => {
-  service = await startService({ webRoot: true });
-  browser = await launchBrowser();
-});
-afterEach(async () => {
-  await Promise.all(contexts.splice(0).map((c) => c.close()));
-});
-afterAll(async () => {
-  await browser?.close();
-  await service?.stop();
-});
+const people = usePeople();
 
 async function signedIn(account: TestAccount): Promise<Page> {
-  await registerThroughApi(service.origin, account);
-  const context = await browser.newContext({ locale: "en-US", viewport: { width: 1280, height: 860 } });
-  contexts.push(context);
-  const page = await context.newPage();
-  await page.goto(service.origin);
-  await page.getByRole("textbox", { name: "Username or email" }).fill(account.username);
-  await page.getByLabel("Password").fill(account.password);
-  await page.getByRole("button", { name: "Sign in" }).click();
-  await page.getByRole("navigation", { name: "Servers" }).waitFor();
-  return page;
+  await registerThroughApi(people.service.origin, account);
+  return people.signIn(account);
 }
 
 const tree = (page: Page) => page.getByRole("tree", { name: "Channels" });

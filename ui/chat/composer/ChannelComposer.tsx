@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useId, useRef, useState } from "react";
 import type { ChangeEvent, KeyboardEvent } from "react";
 import { useI18n } from "../../core/i18n";
 import type { Channel, Role, ServerCommand, ServerMember } from "../../core/records";
@@ -8,6 +8,7 @@ import { useMessageStore } from "../../core/stores/useMessageStore";
 import { useServerStore } from "../../core/stores/useServerStore";
 import { MentionSuggestionList, mentionOptionId } from "../mentions/MentionSuggestionList";
 import { useMentionEditor } from "../mentions/useMentionEditor";
+import { useAutoGrow } from "./useAutoGrow";
 import { ReplyBar } from "./ReplyBar";
 import { deliver, planSend, showSendError } from "./sendDraft";
 import { CommandBar, SlashSuggestionList, slashOptionId } from "./SlashSuggestionList";
@@ -65,12 +66,7 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
     if (!choiceStillFits(commands, state.value, chosenCommandId)) setChosenCommandId(null);
   }, [commands, state.value, chosenCommandId]);
 
-  useLayoutEffect(() => {
-    const area = textareaRef.current;
-    if (!area) return;
-    area.style.height = "auto";
-    if (area.scrollHeight > 0) area.style.height = `${Math.min(area.scrollHeight, MAX_TEXTAREA_HEIGHT)}px`;
-  }, [state.value, textareaRef]);
+  useAutoGrow(textareaRef, state.value, MAX_TEXTAREA_HEIGHT);
 
   const slashTrigger = state.caret < 0 ? null : findSlashTrigger(state.value, state.caret);
   const slashItems = slashTrigger ? slashSuggestions(commands, slashTrigger.query) : NO_COMMANDS;

@@ -1,4 +1,4 @@
-import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import { messageApi } from "../../core/api";
 import { useI18n } from "../../core/i18n";
 import type { ChannelMessage, Role, ServerMember } from "../../core/records";
@@ -8,6 +8,7 @@ import { useServerStore } from "../../core/stores/useServerStore";
 import { toast } from "../../core/stores/useToastStore";
 import { MentionSuggestionList, mentionOptionId } from "../mentions/MentionSuggestionList";
 import { useMentionEditor } from "../mentions/useMentionEditor";
+import { useAutoGrow } from "./useAutoGrow";
 
 const NO_MEMBERS: ServerMember[] = [];
 const NO_ROLES: Role[] = [];
@@ -34,12 +35,7 @@ export function MessageEditBox(props: { message: ChannelMessage; onClose: () => 
     mention.focusSoon();
   }, [mention.focusSoon]);
 
-  useLayoutEffect(() => {
-    const area = textareaRef.current;
-    if (!area) return;
-    area.style.height = "auto";
-    if (area.scrollHeight > 0) area.style.height = `${Math.min(area.scrollHeight, MAX_TEXTAREA_HEIGHT)}px`;
-  }, [state.value, textareaRef]);
+  useAutoGrow(textareaRef, state.value, MAX_TEXTAREA_HEIGHT);
 
   const cancel = () => {
     mention.reset(message.content);
