@@ -51,7 +51,7 @@ async function hoverAction(row: Locator, name: string) {
 const distanceFromBottom = (page: Page) => scroller(page).evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
 
 describe("channel chat between two people", () => {
-  it("they chat live with a mention, edits and deletes show on both sides, and markup stays text", async () => {
+  it("they chat live with typing, a reply and a mention, edits and deletes show on both sides, and markup stays text", async () => {
     const { ada, bo } = await pair("Live Lab");
     const a = await openChannel(ada, "Live Lab");
     const b = await openChannel(bo, "Live Lab");
@@ -62,6 +62,17 @@ describe("channel chat between two people", () => {
     await rowWith(a, "hi ada").waitFor();
     // Ada's own message came back through the hub exactly once.
     expect(await rowWith(a, "hello from ada").count()).toBe(1);
+
+    // Typing shows on the other side; a reply carries a preview of what it answers.
+    await composer(b).pressSequentially("on it");
+    await a.locator(".typing-line").filter({ hasText: `${bo.account.displayName} is typing...` }).waitFor();
+    await composer(b).fill("");
+    await hoverAction(rowWith(b, "hello from ada"), "Reply");
+    await b.locator(".composer-reply").filter({ hasText: "hello from ada" }).waitFor();
+    await send(b, "replying to you");
+    const reply = rowWith(a, "replying to you");
+    await expect.poll(() => reply.locator(".message-reply-text").textContent()).toBe("hello from ada");
+    expect(await b.locator(".composer-reply").count()).toBe(0);
 
     // A mention picked from the suggestions travels as a token and shows as a pill with the name.
     await composer(a).pressSequentially("ping @bo");
@@ -81,11 +92,13 @@ describe("channel chat between two people", () => {
     expect(await b.locator(".message-row img[src='x']").count()).toBe(0);
 
     // Edit in place.
-    await hoverAction(rowWith(a, "hello from ada"), "Edit");
+    await hoverAction(rowWith(a, "hello from ada").first(), "Edit");
     const editBox = a.locator(".message-row textarea");
     await editBox.fill("hello from ada, edited");
     await editBox.press("Enter");
-    for (const page of [a, b]) await rowWith(page, "hello from ada, edited").filter({ hasText: "Edited" }).waitFor();
+    for (const page of [a, b]) await rowWith(page, "hello from ada, edited").locator(".message-edited").waitFor();
+    // The reply's preview follows the edit.
+    await expect.poll(() => rowWith(b, "replying to you").locator(".message-reply-text").textContent()).toBe("hello from ada, edited");
 
     // Delete after confirming.
     a.once("dialog", (dialog) => void dialog.accept());
