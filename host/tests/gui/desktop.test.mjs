@@ -5,7 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
-import { HostSession, hostBinary, waitFor } from "./support/host.mjs";
+import { HostSession, forgetStoredSession, hostBinary, waitFor } from "./support/host.mjs";
 import { clickItem, findItem, readMenu } from "./support/dbus_menu.mjs";
 
 const run = promisify(execFile);
@@ -51,6 +51,7 @@ describe("desktop services of the host", () => {
       daemon.stdout.once("data", resolve);
       daemon.once("exit", () => reject(new Error("the fake notification daemon did not start")));
     });
+    await forgetStoredSession();
     session = await HostSession.start();
     await waitFor("the page's bridge", () => session.execute("return !!window.__QUORVEL_BRIDGE__ && window.__QUORVEL_HOST__ === true;"));
   });

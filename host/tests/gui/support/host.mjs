@@ -78,6 +78,12 @@ export async function screenshot(file) {
   await run("/usr/bin/python3", [path.join(repoRoot, "scripts/screenshot.py"), file]);
 }
 
+// Test files share one desktop session and so one keyring: a file that needs a signed-out
+// interface first removes the tokens an earlier file's sign-in left there.
+export async function forgetStoredSession() {
+  await run("secret-tool", ["clear", "service", "com.pelk.quorvel.beta"]);
+}
+
 export class HostSession {
   // Starts the host with its automation endpoint on a free loopback port, then attaches the
   // web driver to it.
