@@ -3,7 +3,7 @@ import { describeApiError } from "../../core/api/errors";
 import { serverApi } from "../../core/api/serverApi";
 import { useI18n } from "../../core/i18n";
 import type { Channel, ChannelCategory, ChannelType } from "../../core/records";
-import { Modal } from "../shared/Modal";
+import { DialogFooter, Modal } from "../shared/Modal";
 import { reloadServer } from "../snapshot/reload";
 import type { DropTarget } from "./channelLayout";
 import { placeCreated } from "./layoutActions";
@@ -103,19 +103,11 @@ export function CreateDialog({ serverId, request, onClose }: { serverId: string;
             <TopicField value={topic} onChange={setTopic} />
           </>
         )}
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-actions">
-          <button type="button" className="button is-quiet" onClick={onClose} disabled={busy}>
-            {t("common.cancel")}
-          </button>
+        <DialogFooter error={error} busy={busy} onCancel={onClose}>
           <button type="submit" className="button is-primary" disabled={busy || name.trim() === ""}>
             {busy ? t("common.creating") : t("common.create")}
           </button>
-        </div>
+        </DialogFooter>
       </form>
     </Modal>
   );
@@ -162,19 +154,11 @@ export function EditDialog({ serverId, surface, onClose }: { serverId: string; s
           <input value={name} maxLength={100} onChange={(event) => setName(event.target.value)} />
         </label>
         {isChannel && <TopicField value={topic} onChange={setTopic} />}
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-actions">
-          <button type="button" className="button is-quiet" onClick={onClose} disabled={busy}>
-            {t("common.cancel")}
-          </button>
+        <DialogFooter error={error} busy={busy} onCancel={onClose}>
           <button type="submit" className="button is-primary" disabled={busy || name.trim() === ""}>
             {busy ? t("common.processing") : t("common.save")}
           </button>
-        </div>
+        </DialogFooter>
       </form>
     </Modal>
   );
@@ -212,19 +196,11 @@ export function DeleteDialog({ serverId, surface, onClose }: { serverId: string;
         <strong>{surfaceName(surface)}</strong>
         <span className="muted">{t(isChannel ? "channelSidebar.modal.deleteBodyChannel" : "channelSidebar.modal.deleteBodyCategory")}</span>
       </div>
-      {error && (
-        <p className="form-error" role="alert">
-          {error}
-        </p>
-      )}
-      <div className="modal-actions">
-        <button type="button" className="button is-quiet" onClick={onClose} disabled={busy}>
-          {t("common.cancel")}
-        </button>
+      <DialogFooter error={error} busy={busy} onCancel={onClose}>
         <button type="button" className="button is-danger" onClick={() => void confirm()} disabled={busy}>
           {busy ? t("common.deleting") : t("common.delete")}
         </button>
-      </div>
+      </DialogFooter>
     </Modal>
   );
 }

@@ -7,7 +7,7 @@ import type { Server } from "../../core/records";
 import { useServerStore } from "../../core/stores/useServerStore";
 import { parseInviteCode } from "../invites/inviteCode";
 import { useServersUi } from "../serversUi";
-import { Modal } from "../shared/Modal";
+import { DialogFooter, Modal } from "../shared/Modal";
 
 const MAX_NAME = 100;
 type Tab = "create" | "join";
@@ -120,15 +120,7 @@ export function CreateOrJoinServerDialog() {
             />
           </label>
         )}
-        {error && (
-          <p className="form-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div className="modal-actions">
-          <button type="button" className="button is-quiet" onClick={dismiss} disabled={busy}>
-            {t("common.cancel")}
-          </button>
+        <DialogFooter error={error} busy={busy} onCancel={dismiss}>
           <button
             type="submit"
             className="button is-primary"
@@ -142,7 +134,7 @@ export function CreateOrJoinServerDialog() {
                 ? t("createServer.modal.validating")
                 : t("createServer.modal.joinSubmit")}
           </button>
-        </div>
+        </DialogFooter>
       </form>
     </Modal>
   );

@@ -1,5 +1,6 @@
 import { createPortal } from "react-dom";
 import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useI18n } from "../../core/i18n";
 
 interface ModalProps {
   title: ReactNode;
@@ -46,5 +47,25 @@ export function Modal({ title, kicker, body, onClose, busy = false, className, c
       </div>
     </div>,
     document.body,
+  );
+}
+
+/** A dialog's last lines: the failure text when there is one, then Cancel and the dialog's own action. */
+export function DialogFooter({ error, busy, onCancel, children }: { error: string; busy: boolean; onCancel: () => void; children: ReactNode }) {
+  const { t } = useI18n();
+  return (
+    <>
+      {error && (
+        <p className="form-error" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="modal-actions">
+        <button type="button" className="button is-quiet" onClick={onCancel} disabled={busy}>
+          {t("common.cancel")}
+        </button>
+        {children}
+      </div>
+    </>
   );
 }
