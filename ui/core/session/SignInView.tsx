@@ -1,12 +1,31 @@
-import type { FormEvent } from "react";
+import type { FormEvent, InputHTMLAttributes, ReactNode } from "react";
 import { appVersion } from "../appVersion";
 import { useI18n } from "../i18n";
 import { LegalAgreements } from "./LegalAgreements";
 import { LegalDocumentModal } from "./LegalDocumentModal";
 import { SignInHero } from "./SignInHero";
 import { DISPLAY_NAME_MAX, PASSWORD_MIN, USERNAME_MAX, USERNAME_MIN, USERNAME_PATTERN, requiredDocuments } from "./signInForm";
-import { useSignInForm } from "./useSignInForm";
+import { useSignInForm, type TextField } from "./useSignInForm";
 import "./signIn.css";
+
+interface SignInFieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "name" | "value" | "onChange"> {
+  label: string;
+  name: TextField;
+  value: string;
+  onValue: (field: TextField, value: string) => void;
+  /** Shown under the input (a hint the input names with aria-describedby). */
+  children?: ReactNode;
+}
+
+function SignInField({ label, name, value, onValue, children, ...input }: SignInFieldProps) {
+  return (
+    <label className="sign-in-field">
+      <span>{label}</span>
+      <input name={name} value={value} onChange={(e) => onValue(name, e.target.value)} {...input} />
+      {children}
+    </label>
+  );
+}
 
 export function SignInView() {
   const { t } = useI18n();
@@ -33,78 +52,69 @@ export function SignInView() {
         <form className="sign-in-form" onSubmit={onSubmit}>
           {register ? (
             <>
-              <label className="sign-in-field">
-                <span>{t("login.field.username")}</span>
-                <input
-                  name="username"
-                  value={state.username}
-                  onChange={(e) => setField("username", e.target.value)}
-                  placeholder={t("login.placeholder.username")}
-                  title={t("login.usernameHint")}
-                  required
-                  minLength={USERNAME_MIN}
-                  maxLength={USERNAME_MAX}
-                  pattern={USERNAME_PATTERN}
-                  autoComplete="username"
-                  autoCapitalize="none"
-                  autoCorrect="off"
-                  spellCheck={false}
-                  aria-describedby="sign-in-username-hint"
-                />
-                <small id="sign-in-username-hint">{t("login.usernameHint")}</small>
-              </label>
-              <label className="sign-in-field">
-                <span>{t("login.field.displayName")}</span>
-                <input
-                  name="displayName"
-                  value={state.displayName}
-                  onChange={(e) => setField("displayName", e.target.value)}
-                  placeholder={t("login.placeholder.displayName")}
-                  maxLength={DISPLAY_NAME_MAX}
-                  autoComplete="nickname"
-                />
-              </label>
-              <label className="sign-in-field">
-                <span>{t("login.field.email")}</span>
-                <input
-                  name="email"
-                  type="email"
-                  value={state.email}
-                  onChange={(e) => setField("email", e.target.value)}
-                  placeholder={t("login.placeholder.email")}
-                  required
-                  autoComplete="email"
-                />
-              </label>
-            </>
-          ) : (
-            <label className="sign-in-field">
-              <span>{t("login.field.identifier")}</span>
-              <input
-                name="identifier"
-                value={state.identifier}
-                onChange={(e) => setField("identifier", e.target.value)}
-                placeholder={t("login.placeholder.identifier")}
+              <SignInField
+                label={t("login.field.username")}
+                name="username"
+                value={state.username}
+                onValue={setField}
+                placeholder={t("login.placeholder.username")}
+                title={t("login.usernameHint")}
                 required
+                minLength={USERNAME_MIN}
+                maxLength={USERNAME_MAX}
+                pattern={USERNAME_PATTERN}
                 autoComplete="username"
                 autoCapitalize="none"
+                autoCorrect="off"
                 spellCheck={false}
+                aria-describedby="sign-in-username-hint"
+              >
+                <small id="sign-in-username-hint">{t("login.usernameHint")}</small>
+              </SignInField>
+              <SignInField
+                label={t("login.field.displayName")}
+                name="displayName"
+                value={state.displayName}
+                onValue={setField}
+                placeholder={t("login.placeholder.displayName")}
+                maxLength={DISPLAY_NAME_MAX}
+                autoComplete="nickname"
               />
-            </label>
-          )}
-          <label className="sign-in-field">
-            <span>{t("login.field.password")}</span>
-            <input
-              name="password"
-              type="password"
-              value={state.password}
-              onChange={(e) => setField("password", e.target.value)}
-              placeholder={t(register ? "login.placeholder.passwordRegister" : "login.placeholder.passwordLogin")}
+              <SignInField
+                label={t("login.field.email")}
+                name="email"
+                type="email"
+                value={state.email}
+                onValue={setField}
+                placeholder={t("login.placeholder.email")}
+                required
+                autoComplete="email"
+              />
+            </>
+          ) : (
+            <SignInField
+              label={t("login.field.identifier")}
+              name="identifier"
+              value={state.identifier}
+              onValue={setField}
+              placeholder={t("login.placeholder.identifier")}
               required
-              minLength={PASSWORD_MIN}
-              autoComplete={register ? "new-password" : "current-password"}
+              autoComplete="username"
+              autoCapitalize="none"
+              spellCheck={false}
             />
-          </label>
+          )}
+          <SignInField
+            label={t("login.field.password")}
+            name="password"
+            type="password"
+            value={state.password}
+            onValue={setField}
+            placeholder={t(register ? "login.placeholder.passwordRegister" : "login.placeholder.passwordLogin")}
+            required
+            minLength={PASSWORD_MIN}
+            autoComplete={register ? "new-password" : "current-password"}
+          />
 
           {register && (
             <LegalAgreements

@@ -14,7 +14,7 @@ import {
   type SignInFormState,
 } from "./signInForm";
 
-type TextField = "username" | "displayName" | "email" | "identifier" | "password";
+export type TextField = "username" | "displayName" | "email" | "identifier" | "password";
 
 export function useSignInForm() {
   const [state, setState] = useState<SignInFormState>(initialSignInState);
