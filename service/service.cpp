@@ -64,7 +64,7 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   auto authenticate = [this](const http::Request& request) { return domain::authenticate_bearer(*services_, request); };
   hub_ = std::make_shared<hub::Hub>(*db_, authenticate, group_access_, settings_.hub);
   services_ = std::make_unique<domain::Services>(
-      domain::Services{*db_, *tokens_, settings_.lifetimes, clock, *hub_, group_access_});
+      domain::Services{*db_, *tokens_, settings_.lifetimes, clock, *hub_, group_access_, *hub_});
   api_ = std::make_unique<http::Router>(authenticate);
   domain::add_auth_routes(*api_, *services_);
   domain::add_user_routes(*api_, *services_);

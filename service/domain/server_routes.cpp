@@ -210,7 +210,7 @@ json member_directory(Services& s, const RequestContext& ctx) {
       more = true;
       break;
     }
-    members.push_back(member_json(st, roles));
+    members.push_back(member_json(st, roles, s.presence));
     last_id = st.text(0);
     last_name = st.text(12);
   }
@@ -322,7 +322,7 @@ void add_server_routes(http::Router& router, Services& s, const ServerEvents& e)
   router.add("GET", "/servers/{serverId}/members", [&s](RequestContext& ctx) {
     auto session = s.db.session();
     auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    return Reply(members_json(session, view.server.id));
+    return Reply(members_json(session, view.server.id, s.presence));
   });
   router.add("GET", "/servers/{serverId}/members/directory", [&s](RequestContext& ctx) { return Reply(member_directory(s, ctx)); });
   router.add("GET", "/servers/{serverId}/read-states", [&s](RequestContext& ctx) { return Reply(read_states(s, ctx)); });

@@ -297,7 +297,8 @@ std::map<std::string, std::vector<std::string>> role_ids_by_user(store::Session&
   return by_user;
 }
 
-nlohmann::json member_json(store::Statement& st, const std::map<std::string, std::vector<std::string>>& roles_by_user) {
+nlohmann::json member_json(store::Statement& st, const std::map<std::string, std::vector<std::string>>& roles_by_user,
+                           const hub::Presence& presence) {
   auto user_id = st.text(0);
   auto roles = roles_by_user.find(user_id);
   return {
@@ -306,7 +307,7 @@ nlohmann::json member_json(store::Statement& st, const std::map<std::string, std
       {"displayName", st.text(2)},
       {"nickname", nullable(st.optional_text(3))},
       {"avatarUrl", nullable(st.optional_text(4))},
-      {"status", st.text(5)},
+      {"status", presence.shown_status(user_id, st.text(5))},
       {"roleIds", roles == roles_by_user.end() ? nlohmann::json::array() : nlohmann::json(roles->second)},
       {"isMuted", st.integer(6) != 0},
       {"isTextMuted", st.integer(7) != 0},
@@ -317,14 +318,14 @@ nlohmann::json member_json(store::Statement& st, const std::map<std::string, std
   };
 }
 
-nlohmann::json members_json(store::Session& session, const std::string& server_id) {
+nlohmann::json members_json(store::Session& session, const std::string& server_id, const hub::Presence& presence) {
   auto roles = role_ids_by_user(session, server_id);
   auto st = session.statement(std::string("SELECT ") + kMemberColumns +
                               " FROM server_members m JOIN users u ON u.id = m.user_id WHERE m.server_id = ?1 "
                               "ORDER BY m.joined_at, m.rowid");
   st.bind(1, server_id);
   auto list = nlohmann::json::array();
-  while (st.step()) list.push_back(member_json(st, roles));
+  while (st.step()) list.push_back(member_json(st, roles, presence));
   return list;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "domain/permissions.hpp"
+#include "hub/presence.hpp"
 #include "store/database.hpp"
 
 namespace quorvel::domain {
@@ -114,9 +115,11 @@ nlohmann::json server_json(store::Session& session, const MemberView& view);
 nlohmann::json role_json(const RoleRow& role);
 nlohmann::json category_json(const CategoryRow& category);
 nlohmann::json channel_json(const ChannelRow& channel, PermissionMask permissions);
-// Every member of the server in joining order.
-nlohmann::json members_json(store::Session& session, const std::string& server_id);
-nlohmann::json member_json(store::Statement& row, const std::map<std::string, std::vector<std::string>>& roles_by_user);
+// Every member of the server in joining order. A member's `status` is what others see: the
+// stored preference while the member is connected, `offline` otherwise.
+nlohmann::json members_json(store::Session& session, const std::string& server_id, const hub::Presence& presence);
+nlohmann::json member_json(store::Statement& row, const std::map<std::string, std::vector<std::string>>& roles_by_user,
+                           const hub::Presence& presence);
 
 // The SELECT list `member_json` reads, over `server_members m JOIN users u`.
 extern const char* const kMemberColumns;

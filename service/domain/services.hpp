@@ -4,6 +4,7 @@
 
 #include "domain/access_tokens.hpp"
 #include "domain/clock.hpp"
+#include "hub/presence.hpp"
 #include "hub/publisher.hpp"
 #include "store/database.hpp"
 
@@ -25,6 +26,8 @@ struct Services {
   hub::Publisher& events;
   // Who may join which hub group; features fill their hooks when they register.
   hub::GroupAccess& groups;
+  // Who is connected: other users' records show a status through `presence.shown_status`.
+  hub::Presence& presence;
 };
 
 }  // namespace quorvel::domain

@@ -22,14 +22,14 @@ Account load_self(store::Session& session, const std::string& user_id) {
   return *account;
 }
 
-// Tells everyone who sees this user what changed: presence to the user's servers and friends,
-// the profile to those and to the user's own other connections.
-void publish_changes(Services& services, const Account& before, const Account& after) {
-  if (before.status != after.status) {
-    nlohmann::json presence{{"userId", after.id}, {"status", after.status}};
-    services.events.to_servers_of(after.id, "PresenceChanged", presence);
-    services.events.to_friends_of(after.id, "FriendPresenceChanged", presence);
-  }
+// Tells everyone who sees this user what changed: presence to the user's servers and friends
+// (the hub decides what they are shown: a user without a connection stays offline to them), the
+// profile to those and to the user's own other connections.
+void publish_changes(Services& services, const Account& before, const Account& after, bool status_sent) {
+  // Announced even when the stored status did not change: a client sends its preference again
+  // after every connect, and that is when others see it again. The hub publishes only what
+  // changes for them.
+  if (status_sent) services.presence.announce(after.id);
   if (before.display_name != after.display_name || before.avatar_url != after.avatar_url || before.username != after.username) {
     services.events.to_audience_of(after.id, "UserProfileUpdated",
                                    {{"userId", after.id},
@@ -74,7 +74,7 @@ Reply update_me(Services& services, RequestContext& ctx) {
     tx.commit();
   }
   // Published after the session is released: the audience hooks read the database themselves.
-  publish_changes(services, before, after);
+  publish_changes(services, before, after, status.has_value());
   return current_user_json(after);
 }
 

@@ -106,6 +106,11 @@ class HubConnection : public http::SocketHandler, public std::enable_shared_from
   // itself.
   void close_with(const std::optional<std::string>& error, bool allow_reconnect = false) {
     if (closing_.exchange(true)) return;
+    // The hub lets go of the connection now rather than when the socket ends (a peer that
+    // stopped answering can hold the closing handshake for many seconds): nothing reaches or
+    // joins it any more, and when it was its user's last one, the user shows offline before
+    // the client reads the close record.
+    if (auto hub = hub_.lock()) hub->closed(shared_from_this());
     if (!socket_) return;
     socket_->send(close_frame(error ? std::optional<std::string>("Connection closed with an error. " + *error) : std::nullopt,
                               allow_reconnect));
@@ -202,19 +207,59 @@ void Hub::opened(const Connection& connection) {
   users_[connection->user_id()].insert(connection);
 }
 
+// Runs once the connection is closing (its socket may still be finishing); a second call for
+// the same connection finds nothing to do.
 void Hub::closed(const Connection& connection) {
-  std::lock_guard lock(mutex_);
-  connections_.erase(connection);
-  for (const auto& group : connection->groups) {
-    auto found = groups_.find(group);
-    if (found == groups_.end()) continue;
-    found->second.erase(connection);
-    if (found->second.empty()) groups_.erase(found);
+  bool was_last = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (connections_.erase(connection) == 0) return;
+    for (const auto& group : connection->groups) {
+      auto found = groups_.find(group);
+      if (found == groups_.end()) continue;
+      found->second.erase(connection);
+      if (found->second.empty()) groups_.erase(found);
+    }
+    connection->groups.clear();
+    if (auto found = users_.find(connection->user_id()); found != users_.end()) {
+      found->second.erase(connection);
+      if (found->second.empty()) {
+        users_.erase(found);
+        was_last = true;
+      }
+    }
   }
-  connection->groups.clear();
-  if (auto found = users_.find(connection->user_id()); found != users_.end()) {
-    found->second.erase(connection);
-    if (found->second.empty()) users_.erase(found);
+  // On shutdown every connection goes at once; nobody is left to tell.
+  if (was_last && !shutting_down_) announce(connection->user_id());
+}
+
+bool Hub::connected(const std::string& user_id) const {
+  std::lock_guard lock(mutex_);
+  return users_.contains(user_id);
+}
+
+void Hub::announce(const std::string& user_id) {
+  try {
+    std::lock_guard order(presence_mutex_);
+    std::optional<domain::Account> account;
+    {
+      auto session = db_.session();
+      account = domain::find_account_by_id(session, user_id);
+    }
+    std::string shown = account && connected(user_id) ? account->status : std::string("offline");
+    auto last = announced_.find(user_id);
+    if (shown == (last == announced_.end() ? "offline" : last->second)) return;
+    if (shown == "offline") {
+      announced_.erase(last);
+    } else {
+      announced_[user_id] = shown;
+    }
+    json presence{{"userId", user_id}, {"status", shown}};
+    to_servers_of(user_id, "PresenceChanged", presence);
+    to_friends_of(user_id, "FriendPresenceChanged", presence);
+  } catch (const std::exception& error) {
+    // The change that led here is already stored; clients catch up from the records they load.
+    http::log_error("presence announcement for user " + user_id + " failed: " + error.what());
   }
 }
 
@@ -499,6 +544,7 @@ void Hub::run_timer() {
 }
 
 void Hub::stop() {
+  shutting_down_ = true;
   {
     std::lock_guard lock(timer_mutex_);
     stopping_ = true;

@@ -17,6 +17,7 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "hub/options.hpp"
+#include "hub/presence.hpp"
 #include "hub/publisher.hpp"
 #include "store/database.hpp"
 
@@ -25,8 +26,9 @@ namespace quorvel::hub {
 class HubConnection;
 
 // The realtime hub at /hubs/chat: negotiation, the JSON hub protocol on WebSocket connections,
-// groups per server, channel and conversation, and the publishing path domain code uses.
-class Hub : public Publisher, public std::enable_shared_from_this<Hub> {
+// groups per server, channel and conversation, the publishing path domain code uses, and who
+// is connected (presence).
+class Hub : public Publisher, public Presence, public std::enable_shared_from_this<Hub> {
  public:
   Hub(store::Database& db, http::Authenticator authenticate, GroupAccess& access, HubOptions options = {});
   ~Hub() override;
@@ -51,6 +53,9 @@ class Hub : public Publisher, public std::enable_shared_from_this<Hub> {
   void to_friends_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) override;
   void to_audience_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) override;
   void revoke_user(const std::string& user_id) override;
+
+  bool connected(const std::string& user_id) const override;
+  void announce(const std::string& user_id) override;
 
   // Runs one keep-alive pass now (pings, timeouts); tests call it instead of waiting.
   void keep_alive_pass();
@@ -91,6 +96,14 @@ class Hub : public Publisher, public std::enable_shared_from_this<Hub> {
   std::unordered_map<std::string, std::unordered_set<Connection>> groups_;
   std::unordered_map<std::string, std::unordered_set<Connection>> users_;
   std::map<std::string, Negotiation> negotiations_;
+
+  // Orders presence announcements, so the last one published always tells the latest state.
+  // Taken before a database session, never while holding `mutex_`.
+  std::mutex presence_mutex_;
+  // The status last published for each user shown as other than offline; guarded by
+  // `presence_mutex_`. Users not listed were last shown (or never stopped being) offline.
+  std::unordered_map<std::string, std::string> announced_;
+  std::atomic<bool> shutting_down_{false};
 
   std::mutex timer_mutex_;
   std::condition_variable timer_wake_;

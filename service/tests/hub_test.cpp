@@ -388,6 +388,9 @@ TEST_F(HubTest, KeepAlivePingsAndDropsSilentClients) {
   auto bob = user("bob");
   auto b = HubClient::connect(*http, bob.token);
   auto silent = WebSocketClient::connect(*http, "/hubs/chat?access_token=" + bob.token);
+  // The upgrade answer can reach the client just before the hub has taken in the socket.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (service->hub().connection_count() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   service->hub().keep_alive_pass();
   auto closed = b.next_record();
   ASSERT_TRUE(closed);

@@ -50,6 +50,15 @@ json GroupClient::next(const std::string& target) {
   }
 }
 
+bool GroupClient::close() {
+  socket_.send_text(json{{"type", 7}}.dump() + kSeparator);
+  bool answered = false;
+  while (auto record = next_record()) {
+    if (record->value("type", 0) == 7) answered = true;
+  }
+  return answered;
+}
+
 WebSocketClient GroupClient::open(const HttpClient& http, const std::string& token) {
   auto negotiated = http.request("POST", "/hubs/chat/negotiate?negotiateVersion=1", "", {{"Authorization", "Bearer " + token}});
   auto id = negotiated.json().value("connectionToken", "");

@@ -4,8 +4,9 @@
 
 namespace quorvel::testing {
 
-ServerDomainTest::ServerDomainTest(bool record_events) {
+ServerDomainTest::ServerDomainTest(bool record_events, hub::HubOptions hub) {
   ServiceSettings settings;
+  settings.hub = hub;
   settings.port = 0;
   settings.data_dir = data_.path();
   settings.threads = 2;

@@ -32,7 +32,7 @@ struct RecordedEvent {
 // the server domain's announcements are recorded instead of sent to the realtime hub.
 class ServerDomainTest : public ::testing::Test {
  protected:
-  explicit ServerDomainTest(bool record_events = true);
+  explicit ServerDomainTest(bool record_events = true, hub::HubOptions hub = {});
 
   TestUser user(const std::string& name);
   HttpResult call(const TestUser& who, const std::string& method, const std::string& path,
