@@ -82,6 +82,45 @@ describe("channel timeline", () => {
     expect(transport.seen.at(-1)!.body).toEqual({ lastReadMessageId: "f" });
   });
 
+  it("moves the unread marks and the highlight in every block they touch", async () => {
+    const start = Date.UTC(2024, 4, 1, 10);
+    const list = Array.from({ length: 150 }, (_, i) =>
+      channelMessage(`m${i}`, { createdAt: new Date(start + i * 60_000).toISOString(), content: `text m${i}`, authorId: i % 7 === 0 ? "me" : "u1" }),
+    );
+    // The read report stays unanswered, so only the snapshots below move the marks.
+    installFakeTransport({ "GET /channels/c1/messages": ok(page(list)), "PUT /channels/c1/read-state": () => new Promise(() => {}) });
+    show();
+    await screen.findByText("text m149");
+    expect(document.querySelectorAll(".message-block").length).toBeGreaterThan(2);
+    const marked = () => Array.from(document.querySelectorAll(".is-unread-recent"), (row) => row.getAttribute("data-message-id"));
+    const lit = () => Array.from(document.querySelectorAll(".is-highlighted"), (row) => row.getAttribute("data-message-id"));
+    const others = (keep: (i: number) => boolean) => list.filter((m, i) => m.authorId !== "me" && keep(i)).map((m) => m.id);
+
+    const steps: [firstAt: number | null, firstId: number | null, unread: (i: number) => boolean][] = [
+      [40, null, (i) => i > 40],
+      [120, 10, (i) => i > 120 || i === 10],
+      [20, null, (i) => i > 20],
+      [null, 130, (i) => i === 130],
+      [null, null, () => false],
+    ];
+    for (const [firstAt, firstId, unread] of steps) {
+      act(() =>
+        useReadStateStore.getState().applySnapshot({
+          channelId: "c1",
+          unreadCount: 1,
+          firstUnreadAt: firstAt === null ? null : list[firstAt]!.createdAt,
+          firstUnreadMessageId: firstId === null ? null : list[firstId]!.id,
+        } as ChannelReadState),
+      );
+      expect(marked()).toEqual(others(unread));
+    }
+
+    for (const id of ["m5", "m140", "m6"]) {
+      act(() => useMessageStore.getState().setHighlightedMessageId(id));
+      expect(lit()).toEqual([id]);
+    }
+  });
+
   it("shows the empty card only once a load found nothing", async () => {
     let answer: (value: { status: number; body: unknown }) => void = () => {};
     const transport = installFakeTransport({ "GET /channels/c1/messages": () => new Promise((resolve) => (answer = resolve)) });

@@ -8,7 +8,8 @@ import { useReadStateStore } from "../../core/stores/useReadStateStore";
 import { useServerStore } from "../../core/stores/useServerStore";
 import { loadHistory, loadOlderPage } from "./history";
 import { ReadReporter } from "./readReporter";
-import { RowBlock, blockSlices, type RowSettings } from "./RowBlock";
+import { splitIntoBlocks, type RowBlockSlice } from "./blocks";
+import { RowBlock, type RowSettings } from "./RowBlock";
 import { unreadContext } from "./unreadMark";
 import {
   AT_BOTTOM_PX,
@@ -167,6 +168,7 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
         view.needsInitialPosition = false;
         view.following = false;
         scrollToBottom(el, false);
+        view.pinned = true;
       } else if (
         changed &&
         list.length > 0 &&
@@ -208,11 +210,30 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     return () => cancelAnimationFrame(frame);
   }, [highlightedId, messages, view]);
 
+  // Rows off screen are skipped with the height they last had, and rows can change height
+  // without the list changing (a block drawn again after an edit, a wider window). A reader
+  // at the very end stays there; arrivals are left to the smooth follow above.
+  const rowsRef = useRef<HTMLDivElement | null>(null);
+  const rowsShown = messages.length > 0 || loading;
+  useEffect(() => {
+    const rows = rowsRef.current;
+    if (!rows || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      const el = scrollRef.current;
+      if (!el || !view.pinned || view.following || view.saved || view.mode === "jump") return;
+      if (listNow().length !== view.seenLength || useMessageStore.getState().highlightedMessageId !== null) return;
+      if (distanceFromBottom(el) > 1) scrollToBottom(el, false);
+    });
+    observer.observe(rows);
+    return () => observer.disconnect();
+  }, [rowsShown, listNow, view]);
+
   const onScroll = () => {
     const el = scrollRef.current;
     if (!el) return;
     if (view.following && (el.scrollTop < view.lastScrollTop - 1 || distanceFromBottom(el) <= 1)) view.following = false;
     view.lastScrollTop = el.scrollTop;
+    view.pinned = distanceFromBottom(el) <= 1;
     const atBottom = measure();
     if (el.scrollTop < OLDER_TRIGGER_PX) requestOlder();
     if (atBottom) reporter.current?.poke();
@@ -222,8 +243,10 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     () => ({ selfId, unread, highlightedId, serverId, canManageMessages, canReact, t, onPinsChanged }),
     [selfId, unread, highlightedId, serverId, canManageMessages, canReact, t, onPinsChanged],
   );
-  const blocks: ReactNode[] = blockSlices(messages).map(({ start, end }) => (
-    <RowBlock key={messages[start]!.id} messages={messages.slice(start, end)} previous={messages[start - 1]} settings={settings} />
+  const lastBlocks = useRef<readonly RowBlockSlice[]>([]);
+  const slices = useMemo(() => (lastBlocks.current = splitIntoBlocks(messages, lastBlocks.current)), [messages]);
+  const blocks: ReactNode[] = slices.map((block) => (
+    <RowBlock key={block.key} messages={block.messages} previous={block.previous} settings={settings} />
   ));
 
   return (
@@ -246,7 +269,9 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
           <p className="muted">{t("chat.empty.body")}</p>
         </div>
       ) : (
-        <div className="chat-rows">{blocks}</div>
+        <div className="chat-rows" ref={rowsRef}>
+          {blocks}
+        </div>
       )}
     </div>
   );

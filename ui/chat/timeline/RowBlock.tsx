@@ -1,8 +1,9 @@
-import { memo } from "react";
+import { memo, useLayoutEffect, useRef } from "react";
 import type { Translate } from "../../core/i18n";
 import type { ChannelMessage } from "../../core/records";
 import { startsGroup } from "./grouping";
 import { MessageRow } from "./MessageRow";
+import { messageTime } from "./messageTime";
 import { isUnreadRecent, type UnreadContext } from "./unreadMark";
 
 /** What every row of the timeline draws with; one object per draw, so blocks compare it at once. */
@@ -17,42 +18,6 @@ export interface RowSettings {
   onPinsChanged: () => void;
 }
 
-// Rows are drawn in blocks of a few dozen so that a new message costs the timeline a walk over
-// the blocks, not over thousands of rows, both when drawing and when the page lays them out
-// (each block is its own layout island). A block starts at every message whose id hashes to
-// 0 modulo this spread: boundaries depend only on the ids, so they stay put when pages are
-// added in front or messages arrive at the end, and the rows keep their blocks.
-const BLOCK_SPREAD = 32;
-const opensBlock = new Map<string, boolean>();
-
-export function startsBlock(id: string): boolean {
-  let known = opensBlock.get(id);
-  if (known === undefined) {
-    let hash = 0x811c9dc5;
-    for (let i = 0; i < id.length; i++) {
-      hash ^= id.charCodeAt(i);
-      hash = Math.imul(hash, 0x01000193);
-    }
-    known = (hash >>> 0) % BLOCK_SPREAD === 0;
-    if (opensBlock.size > 100_000) opensBlock.clear();
-    opensBlock.set(id, known);
-  }
-  return known;
-}
-
-/** Splits the list into block slices; the first block starts at the first message. */
-export function blockSlices(messages: readonly ChannelMessage[]): { start: number; end: number }[] {
-  const out: { start: number; end: number }[] = [];
-  let start = 0;
-  for (let i = 1; i <= messages.length; i++) {
-    if (i === messages.length || startsBlock(messages[i]!.id)) {
-      out.push({ start, end: i });
-      start = i;
-    }
-  }
-  return out;
-}
-
 interface RowBlockProps {
   messages: readonly ChannelMessage[];
   /** The message just above the block, which decides whether its first row opens a group. */
@@ -60,17 +25,110 @@ interface RowBlockProps {
   settings: RowSettings;
 }
 
-function sameBlock(a: RowBlockProps, b: RowBlockProps): boolean {
-  if (a.settings !== b.settings || a.previous !== b.previous || a.messages.length !== b.messages.length) return false;
-  for (let i = 0; i < a.messages.length; i++) if (a.messages[i] !== b.messages[i]) return false;
+/** What a settings change is checked against, worked out once per block's row array. */
+interface BlockFacts {
+  ids: Set<string>;
+  /** The newest creation time among the rows; -Infinity when none parses. */
+  newest: number;
+}
+
+const blockFacts = new WeakMap<readonly ChannelMessage[], BlockFacts>();
+
+function factsOf(messages: readonly ChannelMessage[]): BlockFacts {
+  let facts = blockFacts.get(messages);
+  if (!facts) {
+    // A time that does not parse never compares greater, and such a row carries no mark.
+    let newest = -Infinity;
+    for (const message of messages) {
+      const time = messageTime(message);
+      if (time > newest) newest = time;
+    }
+    facts = { ids: new Set(messages.map((m) => m.id)), newest };
+    blockFacts.set(messages, facts);
+  }
+  return facts;
+}
+
+/** No row of the block can tell the two unread contexts apart. */
+function sameUnread(messages: readonly ChannelMessage[], a: UnreadContext, b: UnreadContext): boolean {
+  if (a === b) return true;
+  const facts = factsOf(messages);
+  const sameOwner = a.selfId === b.selfId && Object.is(a.joinedAtMs, b.joinedAtMs);
+  if (sameOwner) {
+    const idsMatter =
+      a.firstUnreadMessageId !== b.firstUnreadMessageId &&
+      ((a.firstUnreadMessageId !== null && facts.ids.has(a.firstUnreadMessageId)) ||
+        (b.firstUnreadMessageId !== null && facts.ids.has(b.firstUnreadMessageId)));
+    // Only rows newer than the earlier of the two first-unread times can change their mark.
+    const since = Math.min(
+      Number.isNaN(a.firstUnreadAtMs) ? Infinity : a.firstUnreadAtMs,
+      Number.isNaN(b.firstUnreadAtMs) ? Infinity : b.firstUnreadAtMs,
+    );
+    const timesMatter = !Object.is(a.firstUnreadAtMs, b.firstUnreadAtMs) && facts.newest > since;
+    if (!idsMatter && !timesMatter) return true;
+  }
+  for (const message of messages) if (isUnreadRecent(message, a) !== isUnreadRecent(message, b)) return false;
   return true;
+}
+
+/**
+ * Whether a settings change leaves every row of the block as it was. The highlight and the
+ * unread marks change with each read report and jump, but touch a few rows: blocks without
+ * such a row are not drawn again, which would walk thousands of rows per report.
+ */
+function sameRows(messages: readonly ChannelMessage[], a: RowSettings, b: RowSettings): boolean {
+  if (a === b) return true;
+  if (
+    a.selfId !== b.selfId ||
+    a.serverId !== b.serverId ||
+    a.canManageMessages !== b.canManageMessages ||
+    a.canReact !== b.canReact ||
+    a.t !== b.t ||
+    a.onPinsChanged !== b.onPinsChanged
+  )
+    return false;
+  if (a.highlightedId !== b.highlightedId) {
+    const { ids } = factsOf(messages);
+    if ((a.highlightedId !== null && ids.has(a.highlightedId)) || (b.highlightedId !== null && ids.has(b.highlightedId))) return false;
+  }
+  return sameUnread(messages, a.unread, b.unread);
+}
+
+function sameBlock(a: RowBlockProps, b: RowBlockProps): boolean {
+  if (a.previous !== b.previous) return false;
+  if (a.messages !== b.messages) {
+    if (a.messages.length !== b.messages.length) return false;
+    for (let i = 0; i < a.messages.length; i++) if (a.messages[i] !== b.messages[i]) return false;
+  }
+  return sameRows(b.messages, a.settings, b.settings);
+}
+
+/**
+ * A block is laid out in full once, when it first appears, and only then may the page skip it
+ * while it is off screen, keeping the height it really had. Skipping from the start would
+ * stand an estimate in for blocks that have never been drawn (a page added above the reader,
+ * blocks rebuilt around a new boundary), and every wrong estimate would move the reader when
+ * the block is finally drawn. While a block is drawn the page keeps remembering its height
+ * (`auto`), so later changes carry over too.
+ */
+function useSkipWhenOffScreen() {
+  const ref = useRef<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    // The exact height, fractions included: a rounded one would nudge the reader by a pixel.
+    el.style.setProperty("contain-intrinsic-size", `auto ${el.getBoundingClientRect().height}px`);
+    el.style.setProperty("content-visibility", "auto");
+  }, []);
+  return ref;
 }
 
 export const RowBlock = memo(function RowBlock({ messages, previous, settings }: RowBlockProps) {
   const { selfId, unread, highlightedId, serverId, canManageMessages, canReact, t, onPinsChanged } = settings;
+  const ref = useSkipWhenOffScreen();
   let above = previous;
   return (
-    <div className="message-block">
+    <div className="message-block" ref={ref}>
       {messages.map((message) => {
         const row = (
           <MessageRow

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { channelMessage } from "../../core/stores/testFixtures";
 import { startsGroup } from "./grouping";
-import { blockSlices } from "./RowBlock";
+import { blockSlices, splitIntoBlocks } from "./blocks";
 import { splitLinks } from "./linkPass";
 import { isUnreadRecent, unreadContext } from "./unreadMark";
 
@@ -101,5 +101,37 @@ describe("row blocks", () => {
 
   it("an empty list has none", () => {
     expect(blockSlices([])).toEqual([]);
+    expect(splitIntoBlocks([], [])).toEqual([]);
+  });
+
+  // Each change turns the list before into the list after; the split reusing the blocks of
+  // the list before must equal a fresh split, and hand back the very row array of every block
+  // the change left as it was, so drawing can skip it at a glance.
+  const base = list(100, 400);
+  it.each([
+    ["an arrival", [...base, ...list(400, 401)]],
+    ["a burst of arrivals", [...base, ...list(400, 470)]],
+    ["an older page in front", [...list(50, 100), ...base]],
+    ["an edit in the middle", base.map((m, i) => (i === 150 ? { ...m, content: "edited" } : m))],
+    ["a deletion in the middle", base.filter((_, i) => i !== 150)],
+    ["a list replaced by the newest page", list(1000, 1050)],
+  ])("after %s match a fresh split and keep the untouched blocks", (_, after) => {
+    const first = splitIntoBlocks(base, []);
+    const next = splitIntoBlocks(after, first);
+    expect(next.map((b) => [b.key, b.messages, b.previous])).toEqual(
+      blockSlices(after).map(({ start, end }) => [after[start]!.id, after.slice(start, end), after[start - 1]]),
+    );
+    const sameRecords = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((m, i) => m === b[i]);
+    for (const block of next) {
+      const old = first.find((b) => b.key === block.key && b.previous === block.previous && sameRecords(b.messages, block.messages));
+      if (old) expect(block.messages).toBe(old.messages);
+    }
+  });
+
+  it("redraw only the last block for an arrival", () => {
+    const first = splitIntoBlocks(base, []);
+    const next = splitIntoBlocks([...base, ...list(400, 401)], first);
+    const reused = next.filter((b) => first.includes(b)).length;
+    expect(reused).toBeGreaterThanOrEqual(first.length - 1);
   });
 });

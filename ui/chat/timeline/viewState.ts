@@ -17,6 +17,8 @@ export interface TimelineViewState {
   /** `jump` from the start of a load for a jump target until the highlight has placed the view. */
   mode: "normal" | "jump";
   atBottom: boolean;
+  /** The reader sits at the very end; a row that changes height keeps them there. */
+  pinned: boolean;
   /** The view owes a jump to the bottom: a new channel, or a list that went empty or filled. */
   needsInitialPosition: boolean;
   /** A smooth scroll to the newest message is running; its own scroll events are not the user's. */
@@ -35,6 +37,7 @@ export function initialViewState(): TimelineViewState {
     mounted: false,
     mode: "normal",
     atBottom: false,
+    pinned: false,
     needsInitialPosition: true,
     following: false,
     lastScrollTop: 0,
