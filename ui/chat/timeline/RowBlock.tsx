@@ -117,7 +117,11 @@ function useSkipWhenOffScreen() {
     const el = ref.current;
     if (!el) return;
     // The exact height, fractions included: a rounded one would nudge the reader by a pixel.
-    el.style.setProperty("contain-intrinsic-size", `auto ${el.getBoundingClientRect().height}px`);
+    // A block of rows is never 0 px tall once laid out; 0 means a view not laid out (hidden),
+    // and such a block stays drawn in full rather than be skipped at a height it never had.
+    const height = el.getBoundingClientRect().height;
+    if (height <= 0) return;
+    el.style.setProperty("contain-intrinsic-size", `auto ${height}px`);
     el.style.setProperty("content-visibility", "auto");
   }, []);
   return ref;
