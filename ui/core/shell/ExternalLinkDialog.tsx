@@ -48,7 +48,7 @@ export function ExternalLinkDialog() {
         <p className="kicker">{t("externalLink.modal.kicker")}</p>
         <h2 id="external-link-title">{t("externalLink.modal.title")}</h2>
         <p className="modal-body">{t("externalLink.modal.body")}</p>
-        <div className="external-link-card">
+        <div className="detail-card">
           <strong>{link.title ?? link.host ?? t("externalLink.modal.defaultTitle")}</strong>
           {link.host && <span className="external-link-host">{link.host}</span>}
           <code className="external-link-url">{link.url}</code>

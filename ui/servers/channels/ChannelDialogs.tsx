@@ -192,7 +192,7 @@ export function DeleteDialog({ serverId, surface, onClose }: { serverId: string;
       onClose={onClose}
       busy={busy}
     >
-      <div className="server-exit-card">
+      <div className="detail-card">
         <strong>{surfaceName(surface)}</strong>
         <span className="muted">{t(isChannel ? "channelSidebar.modal.deleteBodyChannel" : "channelSidebar.modal.deleteBodyCategory")}</span>
       </div>

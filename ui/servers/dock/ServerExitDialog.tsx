@@ -50,7 +50,7 @@ export function ServerExitDialog() {
       busy={busy}
       className="server-exit-dialog"
     >
-      <div className="server-exit-card">
+      <div className="detail-card">
         <strong>{server.name}</strong>
         <span className="muted">{t(mode === "delete" ? "serverManage.detail.delete" : "serverManage.detail.leave")}</span>
       </div>

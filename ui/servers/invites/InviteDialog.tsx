@@ -74,7 +74,7 @@ function QuickInvite({ server, onClose }: { server: Server; onClose: () => void 
     <Modal kicker={t("inviteModal.kicker")} title={server.name} body={body} onClose={onClose} busy={preparing} className="invite-dialog">
       {canCreate && (
         <>
-          <div className="invite-code-card">
+          <div className="detail-card">
             <span className="muted">{t("inviteModal.codeLabel")}</span>
             <code className="invite-code">{preparing ? t("inviteModal.preparingCode") : (invite?.code ?? "—")}</code>
             <span className="muted">
