@@ -95,6 +95,9 @@ describe("session in the browser", () => {
     await page.getByLabel("Password").fill(account.password);
     await page.getByRole("button", { name: "Sign in" }).click();
     await signedInAs(page, account);
+    // The workspace loads its lists right after sign-in; any of them would be the "next
+    // request" too, so the restriction comes once they are answered and the view is quiet.
+    await page.waitForLoadState("networkidle");
 
     await service.restrictAccount(account.username, "spam");
     const refused = page.waitForResponse((r) => r.url().endsWith("/api/users/me") && r.request().method() === "PATCH");
