@@ -15,12 +15,8 @@ import {
   AT_BOTTOM_PX,
   HIGHLIGHT_MS,
   OLDER_TRIGGER_PX,
-  anchorOffset,
   distanceFromBottom,
-  engineKeepsPlace,
-  firstVisibleRow,
   initialViewState,
-  keptScrollTop,
   rowElement,
   scrollToBottom,
 } from "./viewState";
@@ -67,55 +63,6 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     pinsChanged.current = props.onPinsChanged;
   });
   const onPinsChanged = useCallback(() => pinsChanged.current?.(), []);
-
-  // Where the engine keeps no place of its own, the view does: it remembers the first visible
-  // row and, after rows above it change height, scrolls by as much as that row moved.
-  const keepsPlace = useRef<boolean | null>(null);
-  if (keepsPlace.current === null) keepsPlace.current = engineKeepsPlace();
-  const ownAnchoring = !keepsPlace.current;
-  const rowsRef = useRef<HTMLDivElement | null>(null);
-
-  const rememberPlace = useCallback(() => {
-    const el = scrollRef.current;
-    if (!ownAnchoring || !el) return;
-    view.anchor = firstVisibleRow(el, rowsRef.current);
-  }, [ownAnchoring, view]);
-
-  /**
-   * Puts the remembered row back where the reader had it. The other rules that place the view
-   * go first and simply take a new place: the end of the list (the reader there stays there),
-   * an older page (its saved height), a jump or a highlight (centred), a smooth follow.
-   */
-  const keepPlace = useCallback(() => {
-    const el = scrollRef.current;
-    if (!ownAnchoring || !el) return;
-    const anchor = view.anchor;
-    const othersPlace =
-      view.pinned ||
-      view.following ||
-      view.saved !== null ||
-      view.mode === "jump" ||
-      view.needsInitialPosition ||
-      useMessageStore.getState().highlightedMessageId !== null;
-    const now = anchor && !othersPlace ? anchorOffset(el, anchor.id) : null;
-    if (!anchor || now === null) {
-      rememberPlace();
-      return;
-    }
-    const top = keptScrollTop(el.scrollTop, anchor.offset, now);
-    if (top === null) return;
-    el.scrollTop = top;
-    view.lastScrollTop = el.scrollTop;
-    // The engine may stop short (the end of the list): what is on screen now is the new place.
-    if (Math.abs(el.scrollTop - top) >= 1) rememberPlace();
-  }, [ownAnchoring, rememberPlace, view]);
-
-  // The place is taken before a new list is put on the page, so what the change moves is known.
-  const placeTakenFor = useRef<readonly ChannelMessage[] | null>(null);
-  if (ownAnchoring && placeTakenFor.current !== messages) {
-    placeTakenFor.current = messages;
-    rememberPlace();
-  }
 
   const listNow = useCallback(() => useMessageStore.getState().messages[channelId] ?? EMPTY, [channelId]);
 
@@ -194,13 +141,7 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     if (!saved || !el || saved.firstId === firstId) return;
     el.scrollTop = el.scrollHeight - saved.height;
     view.saved = null;
-    rememberPlace();
-  }, [firstId, view, rememberPlace]);
-
-  // A changed row above the reader (an edit, a deletion, a reaction, a pin) is laid out by now.
-  useLayoutEffect(() => {
-    keepPlace();
-  }, [messages, keepPlace]);
+  }, [firstId, view]);
 
   const requestOlder = useCallback(() => {
     void loadOlderPage(channelId, () => {
@@ -272,6 +213,7 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
   // Rows off screen are skipped with the height they last had, and rows can change height
   // without the list changing (a block drawn again after an edit, a wider window). A reader
   // at the very end stays there; arrivals are left to the smooth follow above.
+  const rowsRef = useRef<HTMLDivElement | null>(null);
   const rowsShown = messages.length > 0 || loading;
   useEffect(() => {
     const rows = rowsRef.current;
@@ -286,44 +228,12 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
     return () => observer.disconnect();
   }, [rowsShown, listNow, view]);
 
-  // Blocks change height without the list changing too: a wider or narrower window reflows
-  // them, and a block coming on screen is laid out again. Each block is watched, so the
-  // reader's row is put back before the page is painted.
-  const blockObserver = useRef<{ observer: ResizeObserver; watched: Set<Element> } | null>(null);
-  useLayoutEffect(() => {
-    if (!ownAnchoring || typeof ResizeObserver === "undefined") return;
-    const watch = { observer: new ResizeObserver(() => keepPlace()), watched: new Set<Element>() };
-    blockObserver.current = watch;
-    return () => {
-      watch.observer.disconnect();
-      blockObserver.current = null;
-    };
-  }, [ownAnchoring, keepPlace]);
-  useLayoutEffect(() => {
-    const watch = blockObserver.current;
-    const rows = rowsRef.current;
-    if (!watch) return;
-    for (const block of watch.watched) {
-      if (block.parentElement !== rows) {
-        watch.observer.unobserve(block);
-        watch.watched.delete(block);
-      }
-    }
-    if (!rows) return;
-    for (const block of rows.children) {
-      if (watch.watched.has(block)) continue;
-      watch.watched.add(block);
-      watch.observer.observe(block);
-    }
-  });
-
   const onScroll = () => {
     const el = scrollRef.current;
     if (!el) return;
     if (view.following && (el.scrollTop < view.lastScrollTop - 1 || distanceFromBottom(el) <= 1)) view.following = false;
     view.lastScrollTop = el.scrollTop;
     view.pinned = distanceFromBottom(el) <= 1;
-    rememberPlace();
     const atBottom = measure();
     if (el.scrollTop < OLDER_TRIGGER_PX) requestOlder();
     if (atBottom) reporter.current?.poke();

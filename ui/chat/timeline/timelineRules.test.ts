@@ -4,7 +4,6 @@ import { startsGroup } from "./grouping";
 import { blockSlices, splitIntoBlocks } from "./blocks";
 import { splitLinks } from "./linkPass";
 import { isUnreadRecent, unreadContext } from "./unreadMark";
-import { keptScrollTop } from "./viewState";
 
 const at = (iso: string, extra: Parameters<typeof channelMessage>[1] = {}) =>
   channelMessage(`m-${iso}-${extra.authorId ?? "u1"}`, { createdAt: iso, ...extra });
@@ -134,25 +133,5 @@ describe("row blocks", () => {
     const next = splitIntoBlocks([...base, ...list(400, 401)], first);
     const reused = next.filter((b) => first.includes(b)).length;
     expect(reused).toBeGreaterThanOrEqual(first.length - 1);
-  });
-});
-
-describe("keeping the reader's place", () => {
-  it.each([
-    ["a row above grew by 120 px", 800, 40, 160, 920],
-    ["a row above shrank by 75.5 px", 800, -10, -85.5, 724.5],
-    ["the anchor row is partly scrolled past", 500, -30, 10, 540],
-    ["a shrink larger than the scroll position stops at the top", 20, 0, -100, 0],
-    ["a move of half a pixel is kept", 300, 12, 12.5, 300.5],
-  ])("%s", (_label, scrollTop, oldOffset, newOffset, expected) => {
-    expect(keptScrollTop(scrollTop, oldOffset, newOffset)).toBe(expected);
-  });
-
-  it.each([
-    ["the row did not move", 12, 12],
-    ["a rounding step under half a pixel", 12, 12.4],
-    ["an offset that is not a number", 12, Number.NaN],
-  ])("leaves the view alone when %s", (_label, oldOffset, newOffset) => {
-    expect(keptScrollTop(400, oldOffset, newOffset)).toBeNull();
   });
 });

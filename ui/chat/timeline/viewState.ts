@@ -30,8 +30,6 @@ export interface TimelineViewState {
   seenLength: number;
   seenNewestId: string | null;
   highlightTimer: ReturnType<typeof setTimeout> | undefined;
-  /** The row the reader is looking at, kept in place ourselves where the engine does not. */
-  anchor: RowAnchor | null;
 }
 
 export function initialViewState(): TimelineViewState {
@@ -47,7 +45,6 @@ export function initialViewState(): TimelineViewState {
     seenLength: -1,
     seenNewestId: null,
     highlightTimer: undefined,
-    anchor: null,
   };
 }
 
@@ -64,56 +61,4 @@ export function rowElement(container: HTMLElement, messageId: string): HTMLEleme
   } catch {
     return null;
   }
-}
-
-/** A row the reader is looking at: its message id and how far its top sits below the scroller's top. */
-export interface RowAnchor {
-  id: string;
-  offset: number;
-}
-
-/**
- * Whether the engine itself keeps the reader's place when something above the visible part
- * changes height. The desktop window's engine does not; there the timeline does it.
- */
-export function engineKeepsPlace(): boolean {
-  if (typeof CSS === "undefined" || typeof CSS.supports !== "function") return true;
-  return CSS.supports("overflow-anchor", "auto");
-}
-
-/**
- * The scroll position that brings the anchor row back to where the reader had it, after
- * content above it moved it from `oldOffset` to `newOffset`; null when it has not moved by
- * half a pixel or more (a rounding step is no move, and writing it would creep).
- */
-export function keptScrollTop(scrollTop: number, oldOffset: number, newOffset: number): number | null {
-  const moved = newOffset - oldOffset;
-  if (!Number.isFinite(moved) || Math.abs(moved) < 0.5) return null;
-  return Math.max(0, scrollTop + moved);
-}
-
-/**
- * The first row whose bottom lies below the scroller's top edge, found block by block, so only
- * the block on screen is looked into (blocks off screen are skipped by the page).
- */
-export function firstVisibleRow(scroller: HTMLElement, rows: HTMLElement | null): RowAnchor | null {
-  if (!rows) return null;
-  const top = scroller.getBoundingClientRect().top;
-  for (const block of rows.children) {
-    if (block.getBoundingClientRect().bottom <= top) continue;
-    for (const row of block.querySelectorAll<HTMLElement>(":scope > [data-message-id]")) {
-      const box = row.getBoundingClientRect();
-      if (box.bottom <= top) continue;
-      const id = row.dataset.messageId;
-      return id ? { id, offset: box.top - top } : null;
-    }
-  }
-  return null;
-}
-
-/** Where the row of an anchor sits now, as the distance of its top below the scroller's top; null when it is gone. */
-export function anchorOffset(scroller: HTMLElement, anchorId: string): number | null {
-  const row = rowElement(scroller, anchorId);
-  if (!row) return null;
-  return row.getBoundingClientRect().top - scroller.getBoundingClientRect().top;
 }
