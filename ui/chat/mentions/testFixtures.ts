@@ -1,6 +1,7 @@
-import type { PermissionName, Role, ServerCommand } from "../../core/records";
+import type { Role, ServerCommand } from "../../core/records";
 import { translateIn } from "../../core/i18n";
 export { channelMessage, member } from "../../core/stores/testFixtures";
+import { role as serverRole } from "../../servers/testFixtures";
 
 // Record builders for the chat tests: only the members a case cares about differ.
 
@@ -9,18 +10,9 @@ export function uuid(n: number): string {
   return `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 }
 
+/** Chat's roles are mentionable unless a case says otherwise. */
 export function role(id: string, position: number, extra: Partial<Role> = {}): Role {
-  return {
-    id,
-    name: id,
-    colorHex: null,
-    permissions: [] as PermissionName[],
-    position,
-    isSystemDefault: false,
-    displaySeparately: false,
-    mentionable: true,
-    ...extra,
-  };
+  return serverRole(id, position, { mentionable: true, ...extra });
 }
 
 export function command(id: string, name: string, extra: Partial<ServerCommand> = {}): ServerCommand {
