@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <deque>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,13 +71,51 @@ bool link_stays_inside(std::string_view entry, std::string_view target) {
   return walk(entry, true) && walk(target, false);
 }
 
-void check_entry(archive_entry* entry) {
+// The path's components without empty and "." ones: "./a//b" and "a/b" name the same entry.
+std::string normalized_path(std::string_view path) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const auto piece = path.substr(start, end - start);
+    if (!piece.empty() && piece != ".") {
+      if (!out.empty()) out += '/';
+      out += piece;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// The nearest folder above `path` that is a link unpacked earlier from the same package, if any:
+// writing below it would write wherever the link points.
+const std::string* link_above(const std::string& path, const std::set<std::string>& links) {
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const auto found = links.find(path.substr(0, slash));
+    if (found != links.end()) return &*found;
+  }
+  return nullptr;
+}
+
+// Checks one entry before it is written. `links` holds the symbolic links unpacked so far: a
+// link's target is checked as text here, and the chain it may form with other links is checked
+// on the unpacked folder (require_links_inside).
+void check_entry(archive_entry* entry, std::set<std::string>& links) {
   const char* raw_path = archive_entry_pathname(entry);
   const std::string path = raw_path != nullptr ? raw_path : "";
   if (!is_contained_path(path)) throw InstallError("the package holds an unsafe path: " + path);
+  const std::string name = normalized_path(path);
+  if (const auto* link = link_above(name, links)) {
+    throw InstallError("the package writes through its own link " + *link + ": " + path);
+  }
   const auto type = archive_entry_filetype(entry);
   if (const char* hardlink = archive_entry_hardlink(entry)) {
     if (!is_contained_path(hardlink)) throw InstallError("the package links outside itself: " + path);
+    const std::string source = normalized_path(hardlink);
+    if (links.contains(source) || link_above(source, links) != nullptr) {
+      throw InstallError("the package hard-links through its own link: " + path + " -> " + hardlink);
+    }
+    links.erase(name);
     return;
   }
   if (type == AE_IFLNK) {
@@ -81,9 +123,74 @@ void check_entry(archive_entry* entry) {
     if (target == nullptr || !link_stays_inside(path, target)) {
       throw InstallError("the package links outside itself: " + path + " -> " + (target ? target : ""));
     }
+    links.insert(name);
     return;
   }
   if (type != AE_IFREG && type != AE_IFDIR) throw InstallError("the package holds a special file: " + path);
+  links.erase(name);
+}
+
+bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
+// Where `path` (absolute) leads when the file system follows every link on the way, as the
+// kernel would; from the first missing component on, the rest is taken as text. Empty when the
+// links loop.
+std::optional<std::filesystem::path> resolve_links(const std::filesystem::path& path) {
+  constexpr int max_links = 40;  // the kernel's own bound
+  std::deque<std::filesystem::path> pending(path.begin(), path.end());
+  std::filesystem::path current = "/";
+  int followed = 0;
+  bool missing = false;
+  while (!pending.empty()) {
+    const auto piece = std::move(pending.front());
+    pending.pop_front();
+    if (piece.empty() || piece == "/" || piece == ".") continue;
+    if (piece == "..") {
+      current = current.parent_path();
+      continue;
+    }
+    const auto candidate = current / piece;
+    struct stat info {};
+    if (missing || ::lstat(candidate.c_str(), &info) != 0) {
+      missing = true;
+      current = candidate;
+      continue;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      current = candidate;
+      continue;
+    }
+    if (++followed > max_links) return std::nullopt;
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(candidate, error);
+    if (error) return std::nullopt;
+    if (target.is_absolute()) current = "/";
+    pending.insert(pending.begin(), target.begin(), target.end());
+  }
+  return current;
+}
+
+// Every link under `root`, resolved by the file system through the other links of the package,
+// must land inside `root`: a chain such as `sub/d -> ..` with `up -> sub/d/..` reads as inside
+// link by link yet leads above the folder. Runs on the unpacked folder, before it is swapped in.
+void require_links_inside(const std::filesystem::path& root) {
+  std::error_code error;
+  const auto real_root = std::filesystem::canonical(root, error);
+  if (error) throw InstallError("cannot read the unpacked package: " + error.message());
+  std::filesystem::recursive_directory_iterator walk(real_root, error);
+  for (; !error && walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+    if (!walk->is_symlink(error) || error) continue;
+    const auto name = walk->path().lexically_relative(real_root).string();
+    const auto resolved = resolve_links(walk->path());
+    if (!resolved) throw InstallError("the package holds a link that cannot be resolved: " + name);
+    if (!is_within(*resolved, real_root)) {
+      throw InstallError("the package links outside itself through its own links: " + name + " -> " +
+                         std::filesystem::read_symlink(walk->path(), error).string());
+    }
+  }
+  if (error) throw InstallError("cannot read the unpacked package: " + error.message());
 }
 
 void copy_data(archive* in, archive* out) {
@@ -195,9 +302,10 @@ void extract_package(std::span<const std::uint8_t> bytes, const std::filesystem:
   }
   const auto root = std::filesystem::weakly_canonical(destination);
   archive_entry* entry = nullptr;
+  std::set<std::string> links;
   int r = ARCHIVE_OK;
   while ((r = archive_read_next_header(in.get(), &entry)) == ARCHIVE_OK) {
-    check_entry(entry);
+    check_entry(entry, links);
     const std::string target = (root / archive_entry_pathname(entry)).string();
     archive_entry_set_pathname(entry, target.c_str());
     if (const char* hardlink = archive_entry_hardlink(entry)) {
@@ -216,6 +324,7 @@ void extract_package(std::span<const std::uint8_t> bytes, const std::filesystem:
   if (archive_write_close(out.get()) != ARCHIVE_OK) {
     throw InstallError("cannot finish the package's files: " + archive_message(out.get()));
   }
+  require_links_inside(destination);
 }
 
 void install_package(std::span<const std::uint8_t> archive_bytes, const InstallLocation& location,
@@ -234,6 +343,7 @@ void install_package(std::span<const std::uint8_t> archive_bytes, const InstallL
     std::filesystem::create_directory(unpacked);
     extract_package(archive_bytes, unpacked);
     const auto root = bundle_root(unpacked);
+    require_links_inside(root);
     require_executable(root, location);
     ::chmod(root.c_str(), installed.st_mode & 07777);
     swap_in(root, app_dir);
@@ -252,6 +362,7 @@ void install_with_elevation(std::span<const std::uint8_t> archive_bytes, const I
   std::filesystem::create_directory(unpacked);
   extract_package(archive_bytes, unpacked);
   const auto root = bundle_root(unpacked);
+  require_links_inside(root);
   require_executable(root, location);
   std::string error;
   if (!elevated.run({"/bin/sh", "-c", elevated_script, "sh", root.string(), app_dir.string()}, error)) {

@@ -27,14 +27,17 @@ InstallLocation current_install_location();
 
 // Unpacks a gzip-compressed tar archive into `destination` (an existing, empty folder).
 // Refuses, before writing them, entries with absolute paths or ".." components, links that
-// point outside the folder, and anything but files, folders and links. Throws InstallError.
+// point outside the folder, entries written through a link of the package, and anything but
+// files, folders and links; once unpacked, refuses links that lead outside through a chain of
+// the package's own links. Throws InstallError.
 void extract_package(std::span<const std::uint8_t> archive, const std::filesystem::path& destination);
 
 // Unpacks the package into a temporary folder beside the application folder and swaps it in
 // with one rename; the previous folder is then removed. The archive holds the application
 // folder's contents, either at its root or inside one top-level folder, and must contain the
-// executable. When the user cannot write the install folder, the swap is done through
-// `elevated` (an administrator's approval). Any failure leaves the installed folder as it was.
+// executable; no link in it may lead outside that folder. When the user cannot write the
+// install folder, the swap is done through `elevated` (an administrator's approval). Any
+// failure leaves the installed folder as it was.
 // Throws InstallError.
 void install_package(std::span<const std::uint8_t> archive, const InstallLocation& location,
                      platform::ElevatedRunner* elevated);

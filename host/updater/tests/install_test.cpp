@@ -97,6 +97,72 @@ TEST_F(InstallTest, RefusedPackagesLeaveTheInstalledFolderUnchanged) {
   EXPECT_FALSE(std::filesystem::exists("/tmp/quorvel-escaped"));
 }
 
+// Each link reads as inside on its own; followed through the package's other links it leads
+// above the application folder (or, for a write through the chain, above the update's own
+// scratch folder into the folder that holds the application).
+TEST_F(InstallTest, LinkChainsThatLeaveTheFolderAreRefused) {
+  const Entry executable{.path = "quorvel", .content = "new", .mode = 0755};
+  const auto dir = [](const char* path) { return Entry{.path = path, .kind = Kind::directory, .mode = 0755}; };
+  const auto link = [](const char* path, const char* target) {
+    return Entry{.path = path, .kind = Kind::symlink, .link = target};
+  };
+  const std::vector<Entry> one_level = {executable, dir("sub"), link("sub/d", ".."), link("up", "sub/d/..")};
+  const std::vector<Entry> to_the_parent = {executable, dir("sub"), link("sub/d", ".."), link("up", "sub/d/.."),
+                                            link("sub/e", "../up"), link("far", "sub/e/..")};
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    std::string refusal;
+  };
+  const std::string outside = "links outside itself through its own links";
+  std::vector<Case> cases = {
+      {"one-level chain", one_level, outside},
+      {"three-level chain",
+       {executable, dir("a"), dir("a/b"), dir("a/b/c"), link("a/b/c/l1", ".."), link("a/b/l2", "c/l1/.."),
+        link("a/l3", "b/l2/.."), link("up", "a/l3/..")},
+       outside},
+      {"chain whose inner link comes last",
+       {executable, dir("sub"), link("up", "sub/d/.."), link("sub/d", "..")},
+       outside},
+      {"link from the top folder to its parent",
+       {{.path = "Quorvel/quorvel", .content = "new", .mode = 0755}, link("Quorvel/up", "..")},
+       outside},
+      {"file written through the chain", to_the_parent, "writes through its own link far"},
+      {"hard link through the chain", to_the_parent, "hard-links through its own link"},
+      {"link loop", {executable, link("a", "b"), link("b", "a")}, "link that cannot be resolved"},
+  };
+  cases[4].entries.push_back({.path = "far/escaped", .content = "outside"});
+  cases[5].entries.push_back({.path = "stolen", .kind = Kind::hardlink, .link = "far/Quorvel/quorvel"});
+  for (const auto& c : cases) {
+    try {
+      install_package(testing::make_tar_gz(c.entries), location_, nullptr);
+      ADD_FAILURE() << c.name << ": installed";
+    } catch (const InstallError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(testing::snapshot(app_), before_) << c.name;
+    EXPECT_EQ(parent_entries(), std::vector<std::string>{"Quorvel"}) << c.name;
+  }
+}
+
+TEST_F(InstallTest, LinkChainsThatStayInsideAreKept) {
+  install_package(testing::make_tar_gz({
+                      {.path = "quorvel", .content = "new", .mode = 0755},
+                      {.path = "lib", .kind = Kind::directory, .mode = 0755},
+                      {.path = "lib/v2", .kind = Kind::directory, .mode = 0755},
+                      {.path = "lib/v2/foo.so", .content = "foo"},
+                      {.path = "lib/current", .kind = Kind::symlink, .link = "v2"},
+                      {.path = "lib/latest", .kind = Kind::symlink, .link = "current/../current"},
+                      {.path = "libfoo.so", .kind = Kind::symlink, .link = "lib/latest/foo.so"},
+                      {.path = "self", .kind = Kind::symlink, .link = "."},
+                  }),
+                  location_, nullptr);
+  const auto after = testing::snapshot(app_);
+  EXPECT_NE(after.at("libfoo.so").find("lib/latest/foo.so"), std::string::npos);
+  std::ifstream library(app_ / "libfoo.so");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(library), {}), "foo");
+}
+
 TEST_F(InstallTest, DamagedArchivesAreRefused) {
   std::string noise(100000, '\0');
   for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 2654435761u) >> 13);
