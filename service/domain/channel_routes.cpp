@@ -4,6 +4,7 @@
 #include "domain/server_domain.hpp"
 #include "domain/servers.hpp"
 #include "domain/validation.hpp"
+#include "http/json_input.hpp"
 
 namespace quorvel::domain {
 
@@ -286,8 +287,8 @@ Reply replace_layout(Services& s, const ServerEvents& events, RequestContext& ct
       const auto& entry = categories[i];
       if (!entry.is_object()) layout_invalid("Every entry must be an object.", {{"list", "categories"}, {"index", i}});
       auto id = layout_id(entry, "categories", i);
-      if (!known_categories.contains(id)) layout_invalid("A category does not belong to this server.", {{"id", id}});
-      if (!seen.insert(id).second) layout_invalid("A category is listed twice.", {{"id", id}});
+      if (!known_categories.contains(id)) layout_invalid("A category does not belong to this server.", {{"id", http::cut_for_error(id)}});
+      if (!seen.insert(id).second) layout_invalid("A category is listed twice.", {{"id", http::cut_for_error(id)}});
       category_moves.emplace_back(id, layout_position(entry, "categories", i));
     }
     struct ChannelMove {
@@ -300,13 +301,13 @@ Reply replace_layout(Services& s, const ServerEvents& events, RequestContext& ct
       const auto& entry = channels[i];
       if (!entry.is_object()) layout_invalid("Every entry must be an object.", {{"list", "channels"}, {"index", i}});
       auto id = layout_id(entry, "channels", i);
-      if (!known_channels.contains(id)) layout_invalid("A channel does not belong to this server.", {{"id", id}});
-      if (!seen.insert(id).second) layout_invalid("A channel is listed twice.", {{"id", id}});
+      if (!known_channels.contains(id)) layout_invalid("A channel does not belong to this server.", {{"id", http::cut_for_error(id)}});
+      if (!seen.insert(id).second) layout_invalid("A channel is listed twice.", {{"id", http::cut_for_error(id)}});
       std::optional<std::string> category_id;
       auto category = entry.find("categoryId");
       if (category != entry.end() && !category->is_null()) {
         if (!category->is_string() || !known_categories.contains(category->get<std::string>())) {
-          layout_invalid("A channel names a category of another server.", {{"id", id}});
+          layout_invalid("A channel names a category of another server.", {{"id", http::cut_for_error(id)}});
         }
         category_id = category->get<std::string>();
       }

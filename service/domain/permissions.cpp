@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "http/api_error.hpp"
+#include "http/json_input.hpp"
 
 namespace quorvel::domain {
 
@@ -58,7 +59,7 @@ PermissionMask parse_permission_names(const nlohmann::json& list, const char* fi
     auto found = entry.is_string() ? permission_by_name(entry.get<std::string>()) : std::nullopt;
     if (!found) {
       throw http::ApiError(400, "permissions.name_invalid", "A permission name is not known.",
-                           {{"field", field}, {"value", entry}});
+                           {{"field", field}, {"value", http::cut_for_error(entry)}});
     }
     mask |= *found;
   }

@@ -5,6 +5,7 @@
 #include "domain/server_domain.hpp"
 #include "domain/servers.hpp"
 #include "domain/validation.hpp"
+#include "http/json_input.hpp"
 
 namespace quorvel::domain {
 
@@ -214,7 +215,8 @@ Reply set_member_roles(Services& s, const ServerEvents& events, RequestContext& 
     std::set<std::string> wanted;
     for (const auto& id : ids) {
       const RoleRow* role = id.is_string() ? view.role(id.get<std::string>()) : nullptr;
-      if (!role) throw ApiError(400, "roles.role_not_found", "A role does not belong to this server.", {{"value", id}});
+      if (!role) throw ApiError(400, "roles.role_not_found", "A role does not belong to this server.",
+                                {{"value", http::cut_for_error(id)}});
       if (!role->is_default) wanted.insert(role->id);
     }
     auto held_list = held_role_ids(session, view.server.id, target);

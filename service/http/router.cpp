@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "http/json_input.hpp"
 #include "http/request_log.hpp"
 
 namespace quorvel::http {
@@ -114,8 +115,15 @@ Response Router::run(const Route& route, const Request& request, std::map<std::s
     if (route.access == Access::signed_in) user_id = authenticate_(request);
     nlohmann::json body = nlohmann::json::object();
     if (request.body.find_first_not_of(" \t\r\n") != std::string::npos) {
-      body = nlohmann::json::parse(request.body, nullptr, false);
-      if (body.is_discarded()) throw ApiError(400, "request.malformed_json", "The request body is not valid JSON.");
+      auto parsed = parse_client_json(request.body);
+      if (auto* error = std::get_if<JsonInputError>(&parsed)) {
+        if (*error == JsonInputError::too_deep) {
+          throw ApiError(400, "request.json_too_deep", "The request body nests deeper than the service accepts.",
+                         {{"maxDepth", kMaxJsonDepth}});
+        }
+        throw ApiError(400, "request.malformed_json", "The request body is not valid JSON.");
+      }
+      body = std::move(std::get<nlohmann::json>(parsed));
       if (!body.is_object()) throw ApiError(400, "request.body_invalid", "The request body must be a JSON object.");
     }
     RequestContext context(request, std::move(user_id), std::move(body), std::move(params));

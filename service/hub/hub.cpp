@@ -97,7 +97,8 @@ class HubConnection : public http::SocketHandler, public std::enable_shared_from
   bool joins_queued_texts() const override { return true; }
 
   void send(const std::shared_ptr<const std::string>& frame) {
-    if (!closing_ && socket_) socket_->send_shared(frame);
+    if (closing_) return;
+    if (auto socket = socket_.lock()) socket->send_shared(frame);
   }
   void send(std::string frame) { send(std::make_shared<const std::string>(std::move(frame))); }
 
@@ -111,10 +112,11 @@ class HubConnection : public http::SocketHandler, public std::enable_shared_from
     // joins it any more, and when it was its user's last one, the user shows offline before
     // the client reads the close record.
     if (auto hub = hub_.lock()) hub->closed(shared_from_this());
-    if (!socket_) return;
-    socket_->send(close_frame(error ? std::optional<std::string>("Connection closed with an error. " + *error) : std::nullopt,
-                              allow_reconnect));
-    socket_->close();
+    auto socket = socket_.lock();
+    if (!socket) return;
+    socket->send(close_frame(error ? std::optional<std::string>("Connection closed with an error. " + *error) : std::nullopt,
+                             allow_reconnect));
+    socket->close();
   }
 
   const std::string& user_id() const { return user_id_; }
@@ -130,7 +132,9 @@ class HubConnection : public http::SocketHandler, public std::enable_shared_from
   std::weak_ptr<Hub> hub_;
   std::string user_id_;
   std::string connection_id_;
-  std::shared_ptr<http::SocketConnection> socket_;
+  // The socket owns its handler (this connection); holding it strongly back would keep both,
+  // and the socket's descriptor, alive after the socket ends.
+  std::weak_ptr<http::SocketConnection> socket_;
   RecordReader reader_;
   std::atomic<bool> handshaken_{false};
   std::atomic<bool> closing_{false};

@@ -1,5 +1,7 @@
 #include "hub/protocol.hpp"
 
+#include "http/json_input.hpp"
+
 namespace quorvel::hub {
 
 namespace {
@@ -13,10 +15,14 @@ std::string record(const json& message) {
   return text;
 }
 
-std::optional<json> parse_json(std::string_view text) {
-  json value = json::parse(text, nullptr, false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+// A record that is not JSON, or nests deeper than any hub message needs, gets its reason.
+std::variant<json, ProtocolError> parse_json(std::string_view text) {
+  auto parsed = http::parse_client_json(text);
+  if (auto* value = std::get_if<json>(&parsed)) return std::move(*value);
+  if (std::get<http::JsonInputError>(parsed) == http::JsonInputError::too_deep) {
+    return ProtocolError{"The message nests deeper than " + std::to_string(http::kMaxJsonDepth) + " levels.", std::nullopt};
+  }
+  return ProtocolError{"The message could not be read as JSON.", std::nullopt};
 }
 
 }  // namespace
@@ -41,8 +47,10 @@ std::optional<std::string> RecordReader::next() {
 }
 
 std::variant<Handshake, ProtocolError> parse_handshake(std::string_view text) {
-  auto value = parse_json(text);
-  if (!value || !value->is_object()) return ProtocolError{"The handshake is not a JSON object.", std::nullopt};
+  auto parsed = parse_json(text);
+  if (auto* error = std::get_if<ProtocolError>(&parsed)) return *error;
+  auto* value = &std::get<json>(parsed);
+  if (!value->is_object()) return ProtocolError{"The handshake is not a JSON object.", std::nullopt};
   auto protocol = value->find("protocol");
   auto version = value->find("version");
   if (protocol == value->end() || !protocol->is_string() || version == value->end() || !version->is_number_integer()) {
@@ -52,8 +60,9 @@ std::variant<Handshake, ProtocolError> parse_handshake(std::string_view text) {
 }
 
 HubMessage parse_message(std::string_view text) {
-  auto value = parse_json(text);
-  if (!value) return ProtocolError{"The message could not be read as JSON.", std::nullopt};
+  auto parsed = parse_json(text);
+  if (auto* error = std::get_if<ProtocolError>(&parsed)) return *error;
+  auto* value = &std::get<json>(parsed);
   if (!value->is_object()) return ProtocolError{"The message is not a JSON object.", std::nullopt};
   auto type = value->find("type");
   if (type == value->end() || !type->is_number_integer()) {
@@ -75,7 +84,7 @@ HubMessage parse_message(std::string_view text) {
         return ProtocolError{"The invocation's arguments must be an array.", invocation_id};
       }
       return Invocation{invocation_id, target->get<std::string>(),
-                        arguments == value->end() ? json::array() : *arguments};
+                        arguments == value->end() ? json::array() : std::move(*arguments)};
     }
     case static_cast<int>(MessageType::stream_invocation):
       return ProtocolError{"Streaming methods are not offered by this hub.", invocation_id};

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <thread>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "domain/access_tokens.hpp"
@@ -239,6 +241,10 @@ TEST_F(HubTest, ProtocolFaultsCloseWithAReason) {
       {"unknown method without an id", R"({"type":1,"target":"Nope","arguments":[]})" + std::string(1, kSeparator), "Unknown hub method"},
       {"record over the size limit", std::string(70 * 1024, ' ') + std::string(1, kSeparator), "larger than"},
       {"unfinished record over the size limit", std::string(70 * 1024, ' '), "larger than"},
+      {"arguments nested 30,000 deep",
+       R"({"type":1,"invocationId":"1","target":"Ping","arguments":[)" + std::string(30000, '[') + std::string(30000, ']') +
+           "]}" + std::string(1, kSeparator),
+       "nests deeper than 64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -346,6 +352,45 @@ TEST_F(HubTest, PresenceAndProfileChangesReachServerMembersAndFriends) {
     client->expect_no_event();
   }
   d.expect_no_event();
+}
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Polls until `done` holds; the bound only turns a fault into a failure instead of a hang.
+bool eventually(const std::function<bool()>& done) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST_F(HubTest, ClosedAndDroppedConnectionsGiveBackTheirSockets) {
+  auto ada = user("ada");
+  // The sign-up's own HTTP connection may still be winding down here, so the count may only
+  // fall below this.
+  const auto baseline = open_descriptors();
+  constexpr int kRounds = 20;
+  constexpr int kPerRound = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<HubClient> clients;
+    for (int i = 0; i < kPerRound; ++i) clients.push_back(HubClient::connect(*http, ada.token));
+    for (int i = 0; i < kPerRound; i += 2) {
+      // Half say goodbye and read to the end; the other half vanish without a word.
+      clients[i].send({{"type", 7}});
+      while (clients[i].next_record()) {
+      }
+    }
+    clients.clear();
+    ASSERT_TRUE(eventually([&] { return service->hub().connection_count() == 0 && open_descriptors() <= baseline; }))
+        << "round " << round << ": " << service->hub().connection_count() << " connections, "
+        << open_descriptors() << " descriptors against " << baseline << " at the start";
+  }
 }
 
 TEST_F(HubTest, ARestrictedAccountIsToldAndDisconnected) {

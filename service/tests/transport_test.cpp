@@ -32,7 +32,7 @@ TEST(Transport, BadRequestsGetAStatusAndACodeAndTheServiceCarriesOn) {
       {"truncated JSON", "POST", "/api/auth/login", R"({"identifier":)", 400, "request.malformed_json"},
       {"invalid UTF-8 inside JSON", "POST", "/api/auth/login", "{\"identifier\":\"\xff\xfe\"}", 400, "request.malformed_json"},
       {"JSON that is not an object", "POST", "/api/auth/login", "[1,2]", 400, "request.body_invalid"},
-      {"deeply nested JSON", "POST", "/api/auth/login", nested, 400, "request.body_invalid"},
+      {"deeply nested JSON", "POST", "/api/auth/login", nested, 400, "request.json_too_deep"},
       {"member of the wrong type", "POST", "/api/auth/login", R"({"identifier":5,"password":"x"})", 400, "request.field_invalid"},
       {"body over the limit", "POST", "/api/auth/register", std::string(64 * 1024, 'x'), 413, "request.body_too_large"},
       {"unknown endpoint", "GET", "/api/nothing/here", "", 404, "request.route_not_found"},
