@@ -1,12 +1,17 @@
 #include "bridge/page_script.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::bridge {
 
-const std::string& page_bridge_script() {
-  static const std::string script = R"JS((() => {
+std::string page_bridge_script(std::string_view call_key) {
+  // The key lives only in this closure. The handler's post function is taken before any page
+  // script runs, so a later change to the handler's prototype cannot watch the key go by.
+  return "(() => {\n  const key = " + nlohmann::json(std::string(call_key)).dump() + ";\n" + R"JS(
   if (window.__QUORVEL_BRIDGE__) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
   if (!handler) return;
+  const post = handler.postMessage.bind(handler);
   const callbacks = new Map();
   let nextCallback = 1;
 
@@ -39,7 +44,7 @@ const std::string& page_bridge_script() {
     }
     let reply;
     try {
-      reply = await handler.postMessage({ command: String(command), args: text, binary });
+      reply = await post({ key, command: String(command), args: text, binary });
     } catch (error) {
       throw errorText(error);
     }
@@ -116,7 +121,6 @@ const std::string& page_bridge_script() {
   }
   Object.defineProperty(window, "Notification", { value: HostNotification, configurable: true, writable: true });
 })();)JS";
-  return script;
 }
 
 }  // namespace quorvel::bridge

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/commands.hpp"
+#include "bridge/call_key.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/event_hub.hpp"
 #include "bridge/staged_bytes.hpp"
@@ -62,6 +63,18 @@ TEST(ArgumentDecoding, BytesFromJsonArraysOrBinary) {
   Invocation binary = call("x", Json::object());
   binary.binary["fileBytes"] = {9, 8};
   EXPECT_EQ(require_bytes(binary, "fileBytes"), (std::vector<std::uint8_t>{9, 8}));
+}
+
+TEST(CallKey, FreshPerWindowAndMatchedOnlyWhole) {
+  const auto key = new_call_key();
+  EXPECT_EQ(key.size(), 48u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(new_call_key(), key);
+  EXPECT_TRUE(call_key_matches(key, key));
+  const std::string refused[] = {"", key.substr(0, 47), key + "0", std::string(48, '0'),
+                                 std::string(1, key[0] == 'a' ? 'b' : 'a') + key.substr(1)};
+  for (const auto& given : refused) EXPECT_FALSE(call_key_matches(key, given)) << given;
+  EXPECT_FALSE(call_key_matches("", ""));  // a window without a key takes no calls
 }
 
 TEST(StagedBytes, TakenOnceAndExpiring) {

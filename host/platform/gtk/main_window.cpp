@@ -3,9 +3,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "bridge/call_key.hpp"
 #include "bridge/page_script.hpp"
 #include "bridge/staged_bytes.hpp"
 #include "platform/gtk/web_context.hpp"
@@ -15,20 +18,41 @@ namespace {
 
 bool is_application_uri(std::string_view uri) {
   const std::string prefix = std::string(config::app_origin) + "/";
-  return uri.starts_with(prefix) || uri == config::app_origin || uri == "about:blank";
+  return uri.starts_with(prefix) || uri == config::app_origin;
 }
 
-// The page stays on the application: every other navigation, and every new window, is
-// refused. Outside links go through the host's open-link command instead.
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                       WebKitPolicyDecisionType type, gpointer) {
+// Refused addresses go to the log cut short: a data: address may be megabytes long.
+void log_refused_load(const char* uri) {
+  constexpr std::size_t shown = 160;
+  const std::string_view text = uri ? uri : "";
+  std::fprintf(stderr, "quorvel: refused to load %.*s%s in the window\n", static_cast<int>(std::min(text.size(), shown)),
+               text.data(), text.size() > shown ? "..." : "");
+}
+
+}  // namespace
+
+// The page stays on the application, and nothing loads in a frame: a frame of the page's own
+// origin could script the page and its bridge. The engine does not say here which frame a
+// navigation is for, so the window allows exactly what the main frame needs: the load the
+// host starts and the page reloading itself. Every other navigation in any frame, and every
+// new window, is refused; outside links go through the host's open-link command instead.
+gboolean MainWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
       auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-      WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-      const char* uri = webkit_uri_request_get_uri(request);
-      if (uri && is_application_uri(uri)) return FALSE;
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      const bool application = uri && is_application_uri(uri);
+      const auto kind = webkit_navigation_action_get_navigation_type(action);
+      if (application && kind == WEBKIT_NAVIGATION_TYPE_OTHER && self->host_load_pending_ &&
+          std::string_view(uri) == self->start_uri()) {
+        self->host_load_pending_ = false;
+        return FALSE;
+      }
+      if (application && kind == WEBKIT_NAVIGATION_TYPE_RELOAD) return FALSE;
+      log_refused_load(uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -39,6 +63,8 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return FALSE;
   }
 }
+
+namespace {
 
 gboolean suppress_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                WebKitHitTestResult*, gpointer) {
@@ -81,7 +107,7 @@ GdkPixbuf* pixbuf_from_png(std::span<const std::uint8_t> png) {
 }  // namespace
 
 MainWindow::MainWindow(const config::Context& context, bool automation, Hooks hooks)
-    : context_(context), label_(context.window.label), hooks_(std::move(hooks)) {
+    : context_(context), label_(context.window.label), hooks_(std::move(hooks)), call_key_(bridge::new_call_key()) {
   create_web_view(automation);
   create_window();
 }
@@ -100,7 +126,7 @@ void MainWindow::create_web_view(bool automation) {
 
   // The bridge: the page posts calls to one message handler and gets one reply each.
   WebKitUserScript* bridge_script = webkit_user_script_new(
-      bridge::page_bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      bridge::page_bridge_script(call_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, bridge_script);
   webkit_user_script_unref(bridge_script);
@@ -137,7 +163,7 @@ void MainWindow::create_web_view(bool automation) {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, context_.development);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
-  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::decide_policy), this);
   if (!context_.development) {
     g_signal_connect(web_view_, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
   }
@@ -169,8 +195,8 @@ void MainWindow::create_window() {
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(&MainWindow::on_focus_change), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
 
-  const std::string start = std::string(config::app_origin) + "/";
-  webkit_web_view_load_uri(web_view_, start.c_str());
+  host_load_pending_ = true;
+  webkit_web_view_load_uri(web_view_, start_uri().c_str());
   if (cfg.visible) gtk_widget_show_all(window_);
 }
 
@@ -320,14 +346,21 @@ bool read_binary_arguments(JSCValue* binary, bridge::Invocation& call, std::stri
 gboolean MainWindow::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                        WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
-  // Only the application's own page may call the host.
+  // Only the application's own top-level document may call the host. The handler is visible
+  // in every frame, so the call must also carry the key only the top document's bridge holds.
   const char* page = webkit_web_view_get_uri(self->web_view_);
-  if (!page || !is_application_uri(page) || std::string_view(page) == "about:blank") {
+  const bool application_page = page && is_application_uri(page);
+  JSCValue* key = jsc_value_is_object(message) ? jsc_value_object_get_property(message, "key") : nullptr;
+  const bool keyed = bridge::call_key_matches(self->call_key_, js_string(key));
+  g_clear_object(&key);
+  if (!application_page || !keyed) {
+    if (!self->refused_call_logged_) {
+      self->refused_call_logged_ = true;
+      std::fprintf(stderr,
+                   "quorvel: refused a host call from outside the application's top-level document "
+                   "(a frame, or a script posting to the handler itself); further refusals are not logged\n");
+    }
     webkit_script_message_reply_return_error_message(reply, "calls are accepted only from the application page");
-    return TRUE;
-  }
-  if (!jsc_value_is_object(message)) {
-    webkit_script_message_reply_return_error_message(reply, "a call must be an object");
     return TRUE;
   }
 

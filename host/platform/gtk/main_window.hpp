@@ -50,6 +50,8 @@ class MainWindow final : public Window {
  private:
   void create_web_view(bool automation);
   void create_window();
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -64,6 +66,13 @@ class MainWindow final : public Window {
   GdkWindowState window_state_ = static_cast<GdkWindowState>(0);
   int last_width_ = 0;
   int last_height_ = 0;
+  // Only the bridge script in the top-level document knows it (see bridge/call_key.hpp).
+  std::string call_key_;
+  bool refused_call_logged_ = false;
+  // The host's own load of the application page, not yet seen by the navigation policy.
+  bool host_load_pending_ = false;
+
+  static std::string start_uri() { return std::string(config::app_origin) + "/"; }
 };
 
 }  // namespace quorvel::platform::gtk
