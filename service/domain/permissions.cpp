@@ -109,7 +109,11 @@ PermissionMask channel_permissions(const PermissionSubject& subject, std::span<c
                                    std::span<const OverrideRule> channel_rules) {
   PermissionMask base = server_permissions(subject);
   if (base == kAllPermissions) return base;
-  return apply_level(subject, channel_rules, apply_level(subject, category_rules, base));
+  constexpr PermissionMask kRuled = kChannelScopedPermissions | bit(Permission::Administrator);
+  PermissionMask ruled = apply_level(subject, channel_rules, apply_level(subject, category_rules, base));
+  PermissionMask mask = (base & ~kRuled) | (ruled & kRuled);
+  if (holds(mask, Permission::Administrator)) mask |= kChannelScopedPermissions;
+  return mask;
 }
 
 }  // namespace quorvel::domain

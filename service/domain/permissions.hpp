@@ -62,6 +62,15 @@ constexpr PermissionMask kDefaultRolePermissions =
     bit(Permission::ViewChannel) | bit(Permission::SendMessages) | bit(Permission::ReadMessageHistory) |
     bit(Permission::Connect) | bit(Permission::Speak) | bit(Permission::Stream);
 
+// What a category or channel can decide for itself: everything done inside one channel. Rules
+// may also allow Administrator, which inside that channel stands for all of these. The rest
+// (managing the server, its roles, channels and members) is decided server-wide only, so rules
+// naming it change nothing and a channel lists it exactly when the server grants it.
+constexpr PermissionMask kChannelScopedPermissions =
+    bit(Permission::ViewChannel) | bit(Permission::SendMessages) | bit(Permission::ReadMessageHistory) |
+    bit(Permission::ManageMessages) | bit(Permission::AddReactions) | bit(Permission::ManageReactions) |
+    bit(Permission::UseExternalEmoji) | bit(Permission::Connect) | bit(Permission::Speak) | bit(Permission::Stream);
+
 std::optional<PermissionMask> permission_by_name(std::string_view name);
 
 // Names in catalogue order.
@@ -108,7 +117,9 @@ PermissionMask server_permissions(const PermissionSubject& subject);
 // channel's, so the channel has the last word. Within each level the order is: the Everyone
 // rule (deny, then allow), then the rules of every role the member holds united (all their
 // denies, then all their allows, so an allow from one role beats a deny from another), then the
-// member's own rule (deny, then allow). A later step overrides an earlier one.
+// member's own rule (deny, then allow). A later step overrides an earlier one. Rules touch only
+// the channel-scoped permissions and Administrator; when Administrator results, the channel
+// holds every channel-scoped permission, so the list a channel shows is what it enforces.
 PermissionMask channel_permissions(const PermissionSubject& subject, std::span<const OverrideRule> category_rules,
                                    std::span<const OverrideRule> channel_rules);
 

@@ -83,6 +83,14 @@ TEST(Permissions, ChannelOverridesApplyCategoryThenChannel) {
        kView | kSend},
       {"category member allow, channel Everyone deny: channel wins", subject({}, 0), {member("me", bit(P::Speak), 0)},
        {everyone(0, bit(P::Speak))}, kView | kSend},
+      {"a channel rule allowing Administrator grants every channel-scoped permission", subject({}, 0), {},
+       {everyone(bit(P::Administrator), 0)}, kChannelScopedPermissions | bit(P::Administrator)},
+      {"Administrator from the category outweighs the channel's denies", subject({"r"}, 0), {role("r", bit(P::Administrator), 0)},
+       {everyone(0, kView | kSend)}, kChannelScopedPermissions | bit(P::Administrator)},
+      {"rules grant nothing decided server-wide", subject({}, 0), {}, {everyone(bit(P::KickMembers) | bit(P::EditChannels), 0)},
+       kView | kSend},
+      {"nor take it away", subject({"mod"}, bit(P::KickMembers)), {}, {everyone(0, bit(P::KickMembers))},
+       kView | kSend | bit(P::KickMembers)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
