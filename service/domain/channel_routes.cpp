@@ -162,6 +162,7 @@ Reply delete_category(Services& s, const ServerEvents& events, RequestContext& c
     session.statement("DELETE FROM channel_categories WHERE id = ?1").bind(1, category->id).run();
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"));
   events.layout_changed(ctx.param("serverId"));
   return Reply::no_content();
 }
@@ -246,6 +247,7 @@ Reply delete_channel(Services& s, const ServerEvents& events, RequestContext& ct
     session.statement("DELETE FROM channels WHERE id = ?1").bind(1, channel->id).run();
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"));
   events.layout_changed(ctx.param("serverId"));
   return Reply::no_content();
 }
@@ -325,6 +327,7 @@ Reply replace_layout(Services& s, const ServerEvents& events, RequestContext& ct
     }
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"));
   events.layout_changed(ctx.param("serverId"));
   return Reply::no_content();
 }
@@ -438,6 +441,7 @@ Reply replace_overrides(Services& s, const ServerEvents& events, RequestContext&
     tx.commit();
   }
   // Visibility and channel permissions of members may have changed with the rules.
+  recheck_hub_groups(s, ctx.param("serverId"));
   events.layout_changed(ctx.param("serverId"));
   return Reply::no_content();
 }

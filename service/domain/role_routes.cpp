@@ -141,6 +141,7 @@ Reply update_role(Services& s, const ServerEvents& events, RequestContext& ctx) 
     answer = role_json(role);
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"));
   events.roles_changed(ctx.param("serverId"));
   return Reply(answer);
 }
@@ -156,6 +157,7 @@ Reply delete_role(Services& s, const ServerEvents& events, RequestContext& ctx) 
     session.statement("DELETE FROM roles WHERE id = ?1").bind(1, role.id).run();
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"));
   events.roles_changed(ctx.param("serverId"));
   return Reply::no_content();
 }
@@ -239,6 +241,7 @@ Reply set_member_roles(Services& s, const ServerEvents& events, RequestContext& 
     }
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"), {ctx.param("userId")});
   events.members_changed(ctx.param("serverId"));
   return Reply::no_content();
 }

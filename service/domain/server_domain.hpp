@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "domain/server_events.hpp"
 #include "domain/services.hpp"
@@ -17,6 +18,12 @@ void add_server_domain_routes(http::Router& router, Services& services, ServerEv
 // members who may see that channel.
 bool may_join_server_group(Services& services, const std::string& user_id, const std::string& server_id);
 bool may_join_channel_group(Services& services, const std::string& user_id, const std::string& channel_id);
+
+// After a committed change of membership, roles, permission rules or bans in a server: takes the
+// affected users' hub connections out of the groups they may no longer be in (the server's, its
+// channels'). With no users named, every member of the server is affected. Call it with no
+// database session held and before announcing the change, so the announcement misses them.
+void recheck_hub_groups(Services& services, const std::string& server_id, std::vector<std::string> user_ids = {});
 
 // Route tables of each part of the domain (added together by add_server_domain_routes).
 void add_server_routes(http::Router& router, Services& services, const ServerEvents& events);

@@ -93,6 +93,7 @@ Reply delete_server(Services& s, const ServerEvents& events, RequestContext& ctx
     session.statement("DELETE FROM servers WHERE id = ?1").bind(1, view.server.id).run();
     tx.commit();
   }
+  if (!members.empty()) recheck_hub_groups(s, ctx.param("serverId"), members);
   events.server_removed(ctx.param("serverId"), members);
   return Reply::no_content();
 }
@@ -116,6 +117,7 @@ Reply leave_server(Services& s, const ServerEvents& events, RequestContext& ctx)
         .run();
     tx.commit();
   }
+  recheck_hub_groups(s, ctx.param("serverId"), {ctx.user_id()});
   events.members_changed(ctx.param("serverId"));
   events.server_removed(ctx.param("serverId"), {ctx.user_id()});
   return Reply::no_content();
@@ -295,6 +297,16 @@ void add_server_domain_routes(http::Router& router, Services& services, ServerEv
   add_invite_routes(router, services, events);
   add_message_routes(router, services);
   add_notification_routes(router, services);
+}
+
+void recheck_hub_groups(Services& services, const std::string& server_id, std::vector<std::string> user_ids) {
+  if (user_ids.empty()) {
+    auto session = services.db.session();
+    auto st = session.statement("SELECT user_id FROM server_members WHERE server_id = ?1");
+    st.bind(1, server_id);
+    while (st.step()) user_ids.push_back(st.text(0));
+  }
+  services.events.recheck_groups(user_ids);
 }
 
 bool may_join_server_group(Services& services, const std::string& user_id, const std::string& server_id) {

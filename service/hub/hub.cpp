@@ -303,26 +303,24 @@ void Hub::handle_record(const Connection& connection, const std::string& record)
 
 void Hub::invoke(const Connection& connection, const std::string& target, const json& arguments,
                  const std::optional<std::string>& invocation_id) {
-  const auto& user = connection->user_id();
   try {
     if (target == "Ping") {
       no_arguments(target, arguments);
     } else if (target == "JoinServer") {
       auto id = single_id_argument(target, arguments);
-      if (!allowed(access_.server, user, id)) throw MethodError{"You are not a member of this server."};
-      join(connection, server_group(id));
+      if (!join_if_allowed(connection, server_group(id))) throw MethodError{"You are not a member of this server."};
     } else if (target == "LeaveServer") {
       leave(connection, server_group(single_id_argument(target, arguments)));
     } else if (target == "JoinChannel") {
       auto id = single_id_argument(target, arguments);
-      if (!allowed(access_.channel, user, id)) throw MethodError{"You cannot read this channel."};
-      join(connection, channel_group(id));
+      if (!join_if_allowed(connection, channel_group(id))) throw MethodError{"You cannot read this channel."};
     } else if (target == "LeaveChannel") {
       leave(connection, channel_group(single_id_argument(target, arguments)));
     } else if (target == "JoinConversation") {
       auto id = single_id_argument(target, arguments);
-      if (!allowed(access_.conversation, user, id)) throw MethodError{"You are not a member of this conversation."};
-      join(connection, conversation_group(id));
+      if (!join_if_allowed(connection, conversation_group(id))) {
+        throw MethodError{"You are not a member of this conversation."};
+      }
     } else if (target == "LeaveConversation") {
       leave(connection, conversation_group(single_id_argument(target, arguments)));
     } else if (target == "StartTyping") {
@@ -346,12 +344,58 @@ void Hub::invoke(const Connection& connection, const std::string& target, const 
   }
 }
 
-void Hub::join(const Connection& connection, const std::string& group) {
-  std::lock_guard lock(mutex_);
-  // A connection that is already gone must not be left behind in a group.
-  if (!connections_.contains(connection)) return;
-  connection->groups.insert(group);
-  groups_[group].insert(connection);
+bool Hub::may_join(const std::string& user_id, const std::string& group) const {
+  auto colon = group.find(':');
+  if (colon == std::string::npos) return false;
+  auto kind = std::string_view(group).substr(0, colon);
+  auto id = group.substr(colon + 1);
+  if (kind == "server") return allowed(access_.server, user_id, id);
+  if (kind == "channel") return allowed(access_.channel, user_id, id);
+  if (kind == "conversation") return allowed(access_.conversation, user_id, id);
+  return false;
+}
+
+bool Hub::join_if_allowed(const Connection& connection, const std::string& group) {
+  while (true) {
+    std::uint64_t epoch;
+    {
+      std::lock_guard lock(mutex_);
+      epoch = access_epoch_;
+    }
+    if (!may_join(connection->user_id(), group)) return false;
+    std::lock_guard lock(mutex_);
+    if (access_epoch_ != epoch) continue;
+    // A connection that is already gone must not be left behind in a group.
+    if (!connections_.contains(connection)) return true;
+    connection->groups.insert(group);
+    groups_[group].insert(connection);
+    return true;
+  }
+}
+
+void Hub::recheck_groups(const std::vector<std::string>& user_ids) {
+  std::vector<std::pair<Connection, std::vector<std::string>>> memberships;
+  {
+    std::lock_guard lock(mutex_);
+    ++access_epoch_;
+    for (const auto& user : user_ids) {
+      auto found = users_.find(user);
+      if (found == users_.end()) continue;
+      for (const auto& connection : found->second) {
+        memberships.emplace_back(connection, std::vector<std::string>(connection->groups.begin(), connection->groups.end()));
+      }
+    }
+  }
+  // The hooks read the database: ask once per user and group, outside the lock.
+  std::map<std::pair<std::string, std::string>, bool> verdicts;
+  for (const auto& [connection, groups] : memberships) {
+    for (const auto& group : groups) {
+      auto key = std::make_pair(connection->user_id(), group);
+      auto verdict = verdicts.find(key);
+      if (verdict == verdicts.end()) verdict = verdicts.emplace(key, may_join(key.first, group)).first;
+      if (!verdict->second) leave(connection, group);
+    }
+  }
 }
 
 void Hub::leave(const Connection& connection, const std::string& group) {

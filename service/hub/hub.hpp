@@ -53,6 +53,7 @@ class Hub : public Publisher, public Presence, public std::enable_shared_from_th
   void to_friends_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) override;
   void to_audience_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) override;
   void revoke_user(const std::string& user_id) override;
+  void recheck_groups(const std::vector<std::string>& user_ids) override;
 
   bool connected(const std::string& user_id) const override;
   void announce(const std::string& user_id) override;
@@ -78,7 +79,8 @@ class Hub : public Publisher, public Presence, public std::enable_shared_from_th
   void handle_record(const Connection& connection, const std::string& record);
   void invoke(const Connection& connection, const std::string& target, const nlohmann::json& arguments,
               const std::optional<std::string>& invocation_id);
-  void join(const Connection& connection, const std::string& group);
+  bool may_join(const std::string& user_id, const std::string& group) const;
+  bool join_if_allowed(const Connection& connection, const std::string& group);
   void leave(const Connection& connection, const std::string& group);
   void send_typing(const Connection& connection, const std::string& scope_id, bool conversation);
   void deliver(const std::vector<Connection>& targets, const std::string& event, const nlohmann::json& payload);
@@ -96,6 +98,10 @@ class Hub : public Publisher, public Presence, public std::enable_shared_from_th
   std::unordered_map<std::string, std::unordered_set<Connection>> groups_;
   std::unordered_map<std::string, std::unordered_set<Connection>> users_;
   std::map<std::string, Negotiation> negotiations_;
+  // Counts the re-checks of group access; guarded by `mutex_`. A join whose check overlapped one
+  // checks again, so a check that read the database before a change cannot add the connection
+  // after the re-check that followed the change.
+  std::uint64_t access_epoch_ = 0;
 
   // Orders presence announcements, so the last one published always tells the latest state.
   // Taken before a database session, never while holding `mutex_`.

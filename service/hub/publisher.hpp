@@ -43,6 +43,11 @@ class Publisher {
   virtual void to_audience_of(const std::string& user_id, const std::string& event, const nlohmann::json& payload) = 0;
   // Sends `PlatformAccessRevoked` to every connection of the user and closes them.
   virtual void revoke_user(const std::string& user_id) = 0;
+  // Checks every group the users' connections are in against the access hooks again and takes
+  // each connection out of the groups its user may no longer join. Call it whenever membership,
+  // roles, permission rules or bans change (after the change is committed and the database
+  // session released, since the hooks read the database), before announcing the change.
+  virtual void recheck_groups(const std::vector<std::string>& user_ids) = 0;
 };
 
 // Who may join which group, and who sees whom. Each feature fills its own hooks when it lands

@@ -50,6 +50,19 @@ json GroupClient::next(const std::string& target) {
   }
 }
 
+std::vector<std::string> GroupClient::drain() {
+  auto id = std::to_string(++next_id_);
+  socket_.send_text(json{{"type", 1}, {"invocationId", id}, {"target", "Ping"}, {"arguments", json::array()}}.dump() + kSeparator);
+  while (auto record = next_record()) {
+    if (record->value("type", 0) == 3 && record->value("invocationId", "") == id) break;
+    if (record->value("type", 0) == 1) events_.push_back(*record);
+  }
+  std::vector<std::string> names;
+  for (const auto& event : events_) names.push_back(event.value("target", ""));
+  events_.clear();
+  return names;
+}
+
 bool GroupClient::close() {
   socket_.send_text(json{{"type", 7}}.dump() + kSeparator);
   bool answered = false;

@@ -24,6 +24,9 @@ class GroupClient {
   std::pair<std::string, nlohmann::json> next_event();
   // The next event named `target`, skipping others.
   nlohmann::json next(const std::string& target);
+  // The names of the events queued for this connection so far (everything that arrives before
+  // the answer to a Ping sent now); they are consumed.
+  std::vector<std::string> drain();
   // Says goodbye with a close record and reads until the hub ends the socket; true when the
   // hub answered with its own close record first.
   bool close();
