@@ -27,7 +27,10 @@ class HubConnection;
 
 // The realtime hub at /hubs/chat: negotiation, the JSON hub protocol on WebSocket connections,
 // groups per server, channel and conversation, the publishing path domain code uses, and who
-// is connected (presence).
+// is connected (presence). Its parts live in one file each: negotiation.cpp (negotiate and
+// upgrade), registry.cpp (connections and groups), dispatch.cpp (records and hub methods),
+// publishing.cpp, presence.cpp, keep_alive.cpp (pings, time-outs, restrictions) and
+// lifecycle.cpp; connection.hpp is one client's socket.
 class Hub : public Publisher, public Presence, public std::enable_shared_from_this<Hub> {
  public:
   Hub(store::Database& db, http::Authenticator authenticate, GroupAccess& access, HubOptions options = {});
