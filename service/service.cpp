@@ -7,13 +7,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "domain/accounts.hpp"
-#include "domain/crypto.hpp"
-#include "domain/downloads.hpp"
-#include "domain/legal.hpp"
+#include "domain/accounts/accounts.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/downloads/downloads.hpp"
+#include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
-#include "domain/server_domain.hpp"
-#include "domain/sessions.hpp"
+#include "domain/servers/server_domain.hpp"
+#include "domain/accounts/sessions.hpp"
 #include "http/frontend.hpp"
 #include "store/migrations.hpp"
 

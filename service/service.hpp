@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "domain/clock.hpp"
-#include "domain/server_events.hpp"
+#include "domain/common/clock.hpp"
+#include "domain/servers/server_events.hpp"
 #include "domain/services.hpp"
 #include "http/frontend.hpp"
 #include "http/router.hpp"

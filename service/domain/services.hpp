@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "domain/access_tokens.hpp"
-#include "domain/clock.hpp"
+#include "domain/accounts/access_tokens.hpp"
+#include "domain/common/clock.hpp"
 #include "hub/presence.hpp"
 #include "hub/publisher.hpp"
 #include "store/database.hpp"

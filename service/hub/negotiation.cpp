@@ -1,6 +1,6 @@
 #include "hub/hub.hpp"
 
-#include "domain/crypto.hpp"
+#include "domain/common/crypto.hpp"
 #include "http/api_error.hpp"
 #include "hub/connection.hpp"
 

@@ -1,6 +1,6 @@
 #include "hub/hub.hpp"
 
-#include "domain/accounts.hpp"
+#include "domain/accounts/accounts.hpp"
 #include "http/request_log.hpp"
 
 namespace quorvel::hub {

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "domain/access_tokens.hpp"
-#include "domain/crypto.hpp"
+#include "domain/accounts/access_tokens.hpp"
+#include "domain/common/crypto.hpp"
 #include "support/accounts.hpp"
 #include "support/service_process.hpp"
 

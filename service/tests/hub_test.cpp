@@ -12,7 +12,7 @@
 #include <functional>
 #include <set>
 
-#include "domain/access_tokens.hpp"
+#include "domain/accounts/access_tokens.hpp"
 #include "service.hpp"
 #include "support/accounts.hpp"
 #include "support/http_client.hpp"

@@ -5,8 +5,8 @@
 #include <set>
 #include <thread>
 
-#include "domain/bot_commands.hpp"
-#include "domain/messages.hpp"
+#include "domain/messages/bot_commands.hpp"
+#include "domain/messages/messages.hpp"
 #include "store/database.hpp"
 #include "support/hub_client.hpp"
 #include "support/servers.hpp"

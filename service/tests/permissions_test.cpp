@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "domain/permissions.hpp"
+#include "domain/roles/permissions.hpp"
 #include "http/api_error.hpp"
 
 namespace quorvel::domain {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "domain/validation.hpp"
+#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 namespace {

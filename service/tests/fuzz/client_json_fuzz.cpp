@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/permissions.hpp"
+#include "domain/roles/permissions.hpp"
 #include "http/api_error.hpp"
 #include "http/json_input.hpp"
 #include "http/router.hpp"

@@ -1,7 +1,7 @@
-#include "domain/sessions.hpp"
+#include "domain/accounts/sessions.hpp"
 
-#include "domain/crypto.hpp"
-#include "domain/validation.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/common/validation.hpp"
 #include "http/request_log.hpp"
 
 namespace quorvel::domain {

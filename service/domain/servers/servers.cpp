@@ -1,4 +1,4 @@
-#include "domain/servers.hpp"
+#include "domain/servers/servers.hpp"
 
 #include <algorithm>
 

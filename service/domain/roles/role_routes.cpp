@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <set>
 
-#include "domain/crypto.hpp"
-#include "domain/server_domain.hpp"
-#include "domain/servers.hpp"
-#include "domain/validation.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/servers/server_domain.hpp"
+#include "domain/servers/servers.hpp"
+#include "domain/common/validation.hpp"
 #include "http/json_input.hpp"
 
 namespace quorvel::domain {

@@ -1,4 +1,4 @@
-#include "domain/access_tokens.hpp"
+#include "domain/accounts/access_tokens.hpp"
 
 #include <fcntl.h>
 #include <jwt.h>
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "domain/crypto.hpp"
+#include "domain/common/crypto.hpp"
 
 namespace quorvel::domain {
 

@@ -1,4 +1,4 @@
-#include "domain/clock.hpp"
+#include "domain/common/clock.hpp"
 
 #include <cstdio>
 #include <ctime>

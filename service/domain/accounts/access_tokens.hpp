@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "domain/clock.hpp"
+#include "domain/common/clock.hpp"
 
 namespace quorvel::domain {
 

@@ -1,6 +1,6 @@
-#include "domain/accounts.hpp"
+#include "domain/accounts/accounts.hpp"
 
-#include "domain/validation.hpp"
+#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

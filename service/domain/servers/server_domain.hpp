@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/server_events.hpp"
+#include "domain/servers/server_events.hpp"
 #include "domain/services.hpp"
 #include "http/router.hpp"
 
@@ -30,7 +30,7 @@ void add_server_routes(http::Router& router, Services& services, const ServerEve
 void add_channel_routes(http::Router& router, Services& services, const ServerEvents& events);
 void add_role_routes(http::Router& router, Services& services, const ServerEvents& events);
 void add_invite_routes(http::Router& router, Services& services, const ServerEvents& events);
-// Messages of text channels, their read states and the bot's commands (domain/message_routes.cpp).
+// Messages of text channels, their read states and the bot's commands (domain/messages/message_routes.cpp).
 void add_message_routes(http::Router& router, Services& services);
 
 // Shared by the route files.

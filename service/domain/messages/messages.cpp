@@ -1,9 +1,9 @@
-#include "domain/messages.hpp"
+#include "domain/messages/messages.hpp"
 
 #include <algorithm>
 #include <map>
 
-#include "domain/validation.hpp"
+#include "domain/common/validation.hpp"
 #include "http/api_error.hpp"
 
 namespace quorvel::domain {

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "domain/accounts.hpp"
+#include "domain/accounts/accounts.hpp"
 #include "domain/services.hpp"
 #include "http/api_error.hpp"
 #include "http/message.hpp"

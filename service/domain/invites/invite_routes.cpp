@@ -1,8 +1,8 @@
 #include <sodium.h>
 
-#include "domain/crypto.hpp"
-#include "domain/server_domain.hpp"
-#include "domain/servers.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/servers/server_domain.hpp"
+#include "domain/servers/servers.hpp"
 
 namespace quorvel::domain {
 

@@ -1,12 +1,12 @@
 #include <charconv>
 
-#include "domain/bot_commands.hpp"
-#include "domain/crypto.hpp"
-#include "domain/messages.hpp"
-#include "domain/notifications.hpp"
-#include "domain/server_domain.hpp"
-#include "domain/servers.hpp"
-#include "domain/validation.hpp"
+#include "domain/messages/bot_commands.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/messages/messages.hpp"
+#include "domain/notifications/notifications.hpp"
+#include "domain/servers/server_domain.hpp"
+#include "domain/servers/servers.hpp"
+#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

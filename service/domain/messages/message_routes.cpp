@@ -2,12 +2,12 @@
 #include <limits>
 #include <map>
 
-#include "domain/bot_commands.hpp"
-#include "domain/crypto.hpp"
-#include "domain/messages.hpp"
-#include "domain/notifications.hpp"
-#include "domain/server_domain.hpp"
-#include "domain/validation.hpp"
+#include "domain/messages/bot_commands.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/messages/messages.hpp"
+#include "domain/notifications/notifications.hpp"
+#include "domain/servers/server_domain.hpp"
+#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

@@ -2,9 +2,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "domain/accounts.hpp"
+#include "domain/accounts/accounts.hpp"
 #include "domain/routes.hpp"
-#include "domain/validation.hpp"
+#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

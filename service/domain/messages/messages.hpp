@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "domain/servers.hpp"
+#include "domain/servers/servers.hpp"
 #include "store/database.hpp"
 
 namespace quorvel::domain {

@@ -1,11 +1,11 @@
 #include <nlohmann/json.hpp>
 
-#include "domain/accounts.hpp"
-#include "domain/crypto.hpp"
-#include "domain/legal.hpp"
+#include "domain/accounts/accounts.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
-#include "domain/sessions.hpp"
-#include "domain/validation.hpp"
+#include "domain/accounts/sessions.hpp"
+#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

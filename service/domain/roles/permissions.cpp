@@ -1,4 +1,4 @@
-#include "domain/permissions.hpp"
+#include "domain/roles/permissions.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "domain/validation.hpp"
+#include "domain/common/validation.hpp"
 
 #include <cstdint>
 

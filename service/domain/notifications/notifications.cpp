@@ -1,7 +1,7 @@
-#include "domain/notifications.hpp"
+#include "domain/notifications/notifications.hpp"
 
-#include "domain/crypto.hpp"
-#include "domain/server_domain.hpp"
+#include "domain/common/crypto.hpp"
+#include "domain/servers/server_domain.hpp"
 
 namespace quorvel::domain {
 

@@ -1,10 +1,10 @@
-#include "domain/bot_commands.hpp"
+#include "domain/messages/bot_commands.hpp"
 
 #include <sodium.h>
 
 #include <charconv>
 
-#include "domain/validation.hpp"
+#include "domain/common/validation.hpp"
 #include "http/api_error.hpp"
 
 namespace quorvel::domain {

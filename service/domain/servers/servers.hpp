@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/permissions.hpp"
+#include "domain/roles/permissions.hpp"
 #include "hub/presence.hpp"
 #include "store/database.hpp"
 

@@ -1,4 +1,4 @@
-#include "domain/crypto.hpp"
+#include "domain/common/crypto.hpp"
 
 #include <sodium.h>
 

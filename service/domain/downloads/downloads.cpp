@@ -1,4 +1,4 @@
-#include "domain/downloads.hpp"
+#include "domain/downloads/downloads.hpp"
 
 #include <cstdio>
 #include <fstream>

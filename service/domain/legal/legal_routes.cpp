@@ -1,4 +1,4 @@
-#include "domain/legal.hpp"
+#include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
 
 namespace quorvel::domain {
