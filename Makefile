@@ -7,7 +7,7 @@ endif
 JOBS ?= $(shell nproc)
 export BUILD_DIR
 
-.PHONY: run test deps build ui configure clean
+.PHONY: run test test-sanitizers deps build ui configure clean
 
 # Builds only what it starts: the window and the local service.
 run: deps ui configure
@@ -16,6 +16,11 @@ run: deps ui configure
 
 test: build
 	@scripts/test.sh
+
+# The C++ tests alone, built with the address and undefined-behaviour sanitizers in their own
+# folder (build-asan); `make test` runs them as one of its stages.
+test-sanitizers: deps ui
+	@scripts/sanitizer-tests.sh
 
 deps:
 	@scripts/install-deps.sh
@@ -31,4 +36,4 @@ configure: ui
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
 clean:
-	rm -rf $(BUILD_DIR) ui/dist
+	rm -rf $(BUILD_DIR) build-asan ui/dist
