@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "domain/accounts/accounts.hpp"
+#include "domain/accounts/sessions.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/downloads/downloads.hpp"
 #include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
 #include "domain/servers/server_domain.hpp"
-#include "domain/accounts/sessions.hpp"
 #include "http/frontend.hpp"
 #include "store/migrations.hpp"
 

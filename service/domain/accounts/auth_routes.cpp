@@ -1,11 +1,11 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/accounts/accounts.hpp"
+#include "domain/accounts/sessions.hpp"
 #include "domain/common/crypto.hpp"
+#include "domain/common/validation.hpp"
 #include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
-#include "domain/accounts/sessions.hpp"
-#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

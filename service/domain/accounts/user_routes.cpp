@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "domain/accounts/accounts.hpp"
-#include "domain/routes.hpp"
 #include "domain/common/validation.hpp"
+#include "domain/routes.hpp"
 
 namespace quorvel::domain {
 

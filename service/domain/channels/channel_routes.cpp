@@ -1,9 +1,10 @@
 #include <set>
 
 #include "domain/common/crypto.hpp"
+#include "domain/common/validation.hpp"
+#include "domain/servers/member_access.hpp"
 #include "domain/servers/server_domain.hpp"
 #include "domain/servers/servers.hpp"
-#include "domain/common/validation.hpp"
 #include "http/json_input.hpp"
 
 namespace quorvel::domain {
@@ -64,7 +65,7 @@ std::int64_t end_position(store::Session& session, const std::string& server_id,
 
 json list_channels(Services& s, const RequestContext& ctx) {
   auto session = s.db.session();
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+  auto view = caller_as_member(session, ctx);
   auto list = json::array();
   for (const auto& [channel, mask] : visible_channels(session, view, load_overrides(session, view.server.id))) {
     list.push_back(channel_json(channel, mask));
@@ -77,7 +78,7 @@ json list_channels(Services& s, const RequestContext& ctx) {
 // the member stays hidden too, so its name gives nothing away.
 json list_categories(Services& s, const RequestContext& ctx) {
   auto session = s.db.session();
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+  auto view = caller_as_member(session, ctx);
   auto overrides = load_overrides(session, view.server.id);
   std::set<std::string> with_visible_channel;
   for (const auto& [channel, mask] : visible_channels(session, view, overrides)) {
@@ -104,8 +105,7 @@ Reply create_category(Services& s, const ServerEvents& events, RequestContext& c
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::CreateChannels);
+    auto view = caller_as_member(session, ctx, Permission::CreateChannels);
     CategoryRow category{new_uuid(), view.server.id, name, end_position(session, view.server.id, std::nullopt)};
     session.statement("INSERT INTO channel_categories (id, server_id, name, position) VALUES (?1, ?2, ?3, ?4)")
         .bind(1, category.id)
@@ -126,8 +126,7 @@ Reply update_category(Services& s, const ServerEvents& events, RequestContext& c
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::EditChannels);
+    auto view = caller_as_member(session, ctx, Permission::EditChannels);
     auto category = find_category(session, view.server.id, ctx.param("categoryId"));
     if (!category) category_not_found();
     session.statement("UPDATE channel_categories SET name = ?2 WHERE id = ?1").bind(1, category->id).bind(2, name).run();
@@ -144,8 +143,7 @@ Reply delete_category(Services& s, const ServerEvents& events, RequestContext& c
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::DeleteChannels);
+    auto view = caller_as_member(session, ctx, Permission::DeleteChannels);
     auto category = find_category(session, view.server.id, ctx.param("categoryId"));
     if (!category) category_not_found();
     auto next = end_position(session, view.server.id, std::nullopt);
@@ -179,8 +177,7 @@ Reply create_channel(Services& s, const ServerEvents& events, RequestContext& ct
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::CreateChannels);
+    auto view = caller_as_member(session, ctx, Permission::CreateChannels);
     if (category_id && !find_category(session, view.server.id, *category_id)) category_not_found();
     ChannelRow channel{new_uuid(), view.server.id, category_id, name, topic, type,
                        end_position(session, view.server.id, category_id)};
@@ -211,7 +208,7 @@ Reply update_channel(Services& s, const ServerEvents& events, RequestContext& ct
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     auto overrides = load_overrides(session, view.server.id);
     auto channel = find_channel(session, view.server.id, ctx.param("channelId"));
     if (!channel || !holds(channel_permissions_for(view.subject, overrides, *channel), Permission::ViewChannel)) {
@@ -236,7 +233,7 @@ Reply delete_channel(Services& s, const ServerEvents& events, RequestContext& ct
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     auto channel = find_channel(session, view.server.id, ctx.param("channelId"));
     if (!channel ||
         !holds(channel_permissions_for(view.subject, load_overrides(session, view.server.id), *channel), Permission::ViewChannel)) {
@@ -276,8 +273,7 @@ Reply replace_layout(Services& s, const ServerEvents& events, RequestContext& ct
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::ManageChannelOrder);
+    auto view = caller_as_member(session, ctx, Permission::ManageChannelOrder);
     std::set<std::string> known_categories;
     for (const auto& c : load_categories(session, view.server.id)) known_categories.insert(c.id);
     std::set<std::string> known_channels;
@@ -350,8 +346,7 @@ Surface find_surface(store::Session& session, const MemberView& view, const std:
 
 json read_overrides(Services& s, const RequestContext& ctx, const std::string& kind, const std::string& id) {
   auto session = s.db.session();
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-  view.require(Permission::EditChannels);
+  auto view = caller_as_member(session, ctx, Permission::EditChannels);
   auto surface = find_surface(session, view, kind, id);
   auto st = session.statement(
       "SELECT id, target_type, target_role_id, target_user_id, allow_permissions, deny_permissions "
@@ -384,8 +379,7 @@ Reply replace_overrides(Services& s, const ServerEvents& events, RequestContext&
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::EditChannels);
+    auto view = caller_as_member(session, ctx, Permission::EditChannels);
     auto surface = find_surface(session, view, kind, id);
 
     struct Parsed {

@@ -1,6 +1,7 @@
 #include <sodium.h>
 
 #include "domain/common/crypto.hpp"
+#include "domain/servers/member_access.hpp"
 #include "domain/servers/server_domain.hpp"
 #include "domain/servers/servers.hpp"
 
@@ -99,8 +100,7 @@ Reply create_invite(Services& s, RequestContext& ctx) {
 
   auto session = s.db.session();
   store::Transaction tx(session);
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-  view.require(Permission::CreateInvites);
+  auto view = caller_as_member(session, ctx, Permission::CreateInvites);
   if (unlimited) view.require(Permission::ManageInvites);
 
   auto now = s.clock();

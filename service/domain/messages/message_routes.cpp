@@ -2,12 +2,12 @@
 #include <limits>
 #include <map>
 
-#include "domain/messages/bot_commands.hpp"
 #include "domain/common/crypto.hpp"
+#include "domain/common/validation.hpp"
+#include "domain/messages/bot_commands.hpp"
 #include "domain/messages/messages.hpp"
 #include "domain/notifications/notifications.hpp"
 #include "domain/servers/server_domain.hpp"
-#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 

@@ -2,9 +2,10 @@
 #include <set>
 
 #include "domain/common/crypto.hpp"
+#include "domain/common/validation.hpp"
+#include "domain/servers/member_access.hpp"
 #include "domain/servers/server_domain.hpp"
 #include "domain/servers/servers.hpp"
-#include "domain/common/validation.hpp"
 #include "http/json_input.hpp"
 
 namespace quorvel::domain {
@@ -84,7 +85,7 @@ void save_role(store::Session& session, const RoleRow& role) {
 
 json list_roles(Services& s, const RequestContext& ctx) {
   auto session = s.db.session();
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+  auto view = caller_as_member(session, ctx);
   auto list = json::array();
   for (const auto& role : view.roles) list.push_back(role_json(role));
   return list;
@@ -97,7 +98,7 @@ Reply create_role(Services& s, const ServerEvents& events, RequestContext& ctx) 
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     if (!view.is_owner() && !(view.can(Permission::ManageRoles) && view.highest_position > 0)) forbid();
     if (view.roles.size() >= kMaxRolesPerServer) {
       throw ApiError(400, "roles.limit_reached", "This server cannot have more roles.", {{"max", kMaxRolesPerServer}});
@@ -134,7 +135,7 @@ Reply update_role(Services& s, const ServerEvents& events, RequestContext& ctx) 
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     RoleRow role = manageable_role(view, ctx.param("roleId"));
     apply_role_fields(view, ctx, role);
     save_role(session, role);
@@ -150,7 +151,7 @@ Reply delete_role(Services& s, const ServerEvents& events, RequestContext& ctx) 
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     const auto& role = manageable_role(view, ctx.param("roleId"));
     if (role.is_default) throw ApiError(400, "roles.default_role_locked", "The default role cannot be deleted.");
     session.statement("DELETE FROM permission_overrides WHERE target_role_id = ?1").bind(1, role.id).run();
@@ -169,8 +170,7 @@ Reply reorder_roles(Services& s, const ServerEvents& events, RequestContext& ctx
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::ManageRoles);
+    auto view = caller_as_member(session, ctx, Permission::ManageRoles);
     std::vector<const RoleRow*> current;
     for (const auto& role : view.roles) {
       if (!role.is_default) current.push_back(&role);
@@ -208,8 +208,7 @@ Reply set_member_roles(Services& s, const ServerEvents& events, RequestContext& 
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::ManageRoles);
+    auto view = caller_as_member(session, ctx, Permission::ManageRoles);
     const auto& target = ctx.param("userId");
     if (!is_member(session, view.server.id, target)) {
       throw ApiError(404, "moderation.member_not_found", "The server member could not be found.");

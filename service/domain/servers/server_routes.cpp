@@ -1,12 +1,13 @@
 #include <charconv>
 
-#include "domain/messages/bot_commands.hpp"
 #include "domain/common/crypto.hpp"
+#include "domain/common/validation.hpp"
+#include "domain/messages/bot_commands.hpp"
 #include "domain/messages/messages.hpp"
 #include "domain/notifications/notifications.hpp"
+#include "domain/servers/member_access.hpp"
 #include "domain/servers/server_domain.hpp"
 #include "domain/servers/servers.hpp"
-#include "domain/common/validation.hpp"
 
 namespace quorvel::domain {
 
@@ -69,8 +70,7 @@ Reply rename_server(Services& s, const ServerEvents& events, RequestContext& ctx
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
-    view.require(Permission::ManageServerSettings);
+    auto view = caller_as_member(session, ctx, Permission::ManageServerSettings);
     session.statement("UPDATE servers SET name = ?2 WHERE id = ?1").bind(1, view.server.id).bind(2, name).run();
     view.server.name = name;
     answer = server_json(session, view);
@@ -85,7 +85,7 @@ Reply delete_server(Services& s, const ServerEvents& events, RequestContext& ctx
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     if (!view.is_owner()) forbid();
     auto st = session.statement("SELECT user_id FROM server_members WHERE server_id = ?1");
     st.bind(1, view.server.id);
@@ -102,7 +102,7 @@ Reply leave_server(Services& s, const ServerEvents& events, RequestContext& ctx)
   {
     auto session = s.db.session();
     store::Transaction tx(session);
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     if (view.is_owner()) {
       throw ApiError(400, "moderation.owner_cannot_leave", "The server owner cannot leave the server.");
     }
@@ -131,7 +131,7 @@ Reply update_mention_preference(Services& s, const ServerEvents& events, Request
   }
   {
     auto session = s.db.session();
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     session.statement("UPDATE server_members SET mentions_enabled = ?3 WHERE server_id = ?1 AND user_id = ?2")
         .bind(1, view.server.id)
         .bind(2, ctx.user_id())
@@ -189,7 +189,7 @@ json member_directory(Services& s, const RequestContext& ctx) {
     if (!after) throw ApiError(400, "moderation.member_list_cursor_invalid", "The member list pagination cursor is invalid.");
   }
   auto session = s.db.session();
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+  auto view = caller_as_member(session, ctx);
   auto roles = role_ids_by_user(session, view.server.id);
   auto st = session.statement(std::string("SELECT ") + kMemberColumns +
                               ", lower(COALESCE(m.nickname, u.display_name)) AS sort_name "
@@ -221,7 +221,7 @@ json member_directory(Services& s, const RequestContext& ctx) {
 
 json read_states(Services& s, const RequestContext& ctx) {
   auto session = s.db.session();
-  auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+  auto view = caller_as_member(session, ctx);
   std::string joined_at;
   {
     auto st = session.statement("SELECT joined_at FROM server_members WHERE server_id = ?1 AND user_id = ?2");
@@ -243,7 +243,7 @@ http::Handler members_only(Services& s, Answer answer) {
   return [&s, answer](RequestContext& ctx) {
     {
       auto session = s.db.session();
-      load_member_view(session, ctx.param("serverId"), ctx.user_id());
+      caller_as_member(session, ctx);
     }
     return Reply(answer());
   };
@@ -324,7 +324,7 @@ void add_server_routes(http::Router& router, Services& s, const ServerEvents& e)
   router.add("POST", "/servers", [&s](RequestContext& ctx) { return Reply(create_server(s, ctx)); });
   router.add("GET", "/servers/{serverId}", [&s](RequestContext& ctx) {
     auto session = s.db.session();
-    return Reply(server_json(session, load_member_view(session, ctx.param("serverId"), ctx.user_id())));
+    return Reply(server_json(session, caller_as_member(session, ctx)));
   });
   router.add("PATCH", "/servers/{serverId}", [&s, &e](RequestContext& ctx) { return rename_server(s, e, ctx); });
   router.add("DELETE", "/servers/{serverId}", [&s, &e](RequestContext& ctx) { return delete_server(s, e, ctx); });
@@ -333,7 +333,7 @@ void add_server_routes(http::Router& router, Services& s, const ServerEvents& e)
              [&s, &e](RequestContext& ctx) { return update_mention_preference(s, e, ctx); });
   router.add("GET", "/servers/{serverId}/members", [&s](RequestContext& ctx) {
     auto session = s.db.session();
-    auto view = load_member_view(session, ctx.param("serverId"), ctx.user_id());
+    auto view = caller_as_member(session, ctx);
     return Reply(members_json(session, view.server.id, s.presence));
   });
   router.add("GET", "/servers/{serverId}/members/directory", [&s](RequestContext& ctx) { return Reply(member_directory(s, ctx)); });
