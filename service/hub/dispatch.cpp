@@ -1,5 +1,6 @@
 #include "hub/hub.hpp"
 
+#include "contract/hub_names.hpp"
 #include "domain/accounts/accounts.hpp"
 #include "http/request_log.hpp"
 #include "hub/access_calls.hpp"
@@ -68,28 +69,28 @@ void Hub::handle_record(const Connection& connection, const std::string& record)
 void Hub::invoke(const Connection& connection, const std::string& target, const json& arguments,
                  const std::optional<std::string>& invocation_id) {
   try {
-    if (target == "Ping") {
+    if (target == contract::hub_method::Ping) {
       no_arguments(target, arguments);
-    } else if (target == "JoinServer") {
+    } else if (target == contract::hub_method::JoinServer) {
       auto id = single_id_argument(target, arguments);
       if (!join_if_allowed(connection, server_group(id))) throw MethodError{"You are not a member of this server."};
-    } else if (target == "LeaveServer") {
+    } else if (target == contract::hub_method::LeaveServer) {
       leave(connection, server_group(single_id_argument(target, arguments)));
-    } else if (target == "JoinChannel") {
+    } else if (target == contract::hub_method::JoinChannel) {
       auto id = single_id_argument(target, arguments);
       if (!join_if_allowed(connection, channel_group(id))) throw MethodError{"You cannot read this channel."};
-    } else if (target == "LeaveChannel") {
+    } else if (target == contract::hub_method::LeaveChannel) {
       leave(connection, channel_group(single_id_argument(target, arguments)));
-    } else if (target == "JoinConversation") {
+    } else if (target == contract::hub_method::JoinConversation) {
       auto id = single_id_argument(target, arguments);
       if (!join_if_allowed(connection, conversation_group(id))) {
         throw MethodError{"You are not a member of this conversation."};
       }
-    } else if (target == "LeaveConversation") {
+    } else if (target == contract::hub_method::LeaveConversation) {
       leave(connection, conversation_group(single_id_argument(target, arguments)));
-    } else if (target == "StartTyping") {
+    } else if (target == contract::hub_method::StartTyping) {
       send_typing(connection, single_id_argument(target, arguments), false);
-    } else if (target == "StartConversationTyping") {
+    } else if (target == contract::hub_method::StartConversationTyping) {
       send_typing(connection, single_id_argument(target, arguments), true);
     } else {
       throw MethodError{"Unknown hub method '" + target.substr(0, kMaxIdLength) + "'."};
@@ -124,9 +125,9 @@ void Hub::send_typing(const Connection& connection, const std::string& scope_id,
                {"username", account->username},
                {"displayName", account->display_name}};
   if (conversation) {
-    to_group(conversation_group(scope_id), "ConversationTypingStarted", payload, user);
+    to_group(conversation_group(scope_id), contract::hub_event::ConversationTypingStarted, payload, user);
   } else {
-    to_group(channel_group(scope_id), "TypingStarted", payload, user);
+    to_group(channel_group(scope_id), contract::hub_event::TypingStarted, payload, user);
   }
 }
 

@@ -8,6 +8,7 @@
 namespace quorvel::hub {
 
 using SteadyClock = std::chrono::steady_clock;
+
 void Hub::keep_alive_pass() {
   std::vector<Connection> all;
   {

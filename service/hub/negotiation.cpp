@@ -8,6 +8,7 @@ namespace quorvel::hub {
 
 using nlohmann::json;
 using SteadyClock = std::chrono::steady_clock;
+
 void Hub::add_routes(http::Router& router) {
   router.add("POST", "/chat/negotiate", [this](http::RequestContext& ctx) {
     auto version = ctx.query("negotiateVersion");

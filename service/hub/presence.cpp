@@ -1,11 +1,13 @@
 #include "hub/hub.hpp"
 
+#include "contract/hub_names.hpp"
 #include "domain/accounts/accounts.hpp"
 #include "http/request_log.hpp"
 
 namespace quorvel::hub {
 
 using nlohmann::json;
+
 bool Hub::connected(const std::string& user_id) const {
   std::lock_guard lock(mutex_);
   return users_.contains(user_id);
@@ -28,8 +30,8 @@ void Hub::announce(const std::string& user_id) {
       announced_[user_id] = shown;
     }
     json presence{{"userId", user_id}, {"status", shown}};
-    to_servers_of(user_id, "PresenceChanged", presence);
-    to_friends_of(user_id, "FriendPresenceChanged", presence);
+    to_servers_of(user_id, contract::hub_event::PresenceChanged, presence);
+    to_friends_of(user_id, contract::hub_event::FriendPresenceChanged, presence);
   } catch (const std::exception& error) {
     // The change that led here is already stored; clients catch up from the records they load.
     http::log_error("presence announcement for user " + user_id + " failed: " + error.what());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "contract/hub_names.hpp"
 #include "hub/access_calls.hpp"
 #include "hub/connection.hpp"
 #include "hub/protocol.hpp"
@@ -10,6 +11,7 @@
 namespace quorvel::hub {
 
 using nlohmann::json;
+
 // Builds the frame once and queues it on every target; runs outside the hub's lock so that a
 // slow socket never holds up publishing or other connections.
 void Hub::deliver(const std::vector<Connection>& targets, const std::string& event, const json& payload) {
@@ -60,7 +62,7 @@ void Hub::to_audience_of(const std::string& user_id, const std::string& event, c
 void Hub::revoke_user(const std::string& user_id) {
   auto targets = connections_of({user_id});
   if (targets.empty()) return;
-  auto frame = std::make_shared<const std::string>(invocation_frame("PlatformAccessRevoked", json::object()));
+  auto frame = std::make_shared<const std::string>(invocation_frame(contract::hub_event::PlatformAccessRevoked, json::object()));
   for (const auto& target : targets) {
     if (target->handshaken()) target->send(frame);
     target->close_with("This account is restricted platform-wide.");

@@ -8,6 +8,7 @@
 namespace quorvel::hub {
 
 using nlohmann::json;
+
 void Hub::opened(const Connection& connection) {
   std::lock_guard lock(mutex_);
   connections_.insert(connection);

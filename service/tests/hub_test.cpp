@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 
+#include "contract/hub_names.hpp"
 #include "domain/accounts/access_tokens.hpp"
 #include "service.hpp"
 #include "support/accounts.hpp"
@@ -226,6 +227,18 @@ TEST_F(HubTest, InvocationsGetCompletionsAndBadRecordsGetErrors) {
 
   auto again = HubClient::connect(*http, ada.token);
   EXPECT_FALSE(again.invoke("Ping").contains("error"));
+}
+
+// Clients call the methods the contract lists; each must reach a handler (which may still refuse
+// its arguments), never the unknown-method answer.
+TEST_F(HubTest, EveryMethodInTheContractIsServed) {
+  auto client = HubClient::connect(*http, user("ada").token);
+  for (auto method : contract::kHubMethods) {
+    SCOPED_TRACE(std::string(method));
+    auto completion = client.invoke(std::string(method), json::array({"an-id"}));
+    ASSERT_EQ(completion["type"], 3) << completion.dump();
+    EXPECT_EQ(completion.value("error", "").find("Unknown hub method"), std::string::npos) << completion.dump();
+  }
 }
 
 TEST_F(HubTest, ProtocolFaultsCloseWithAReason) {

@@ -2,6 +2,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "contract/hub_names.hpp"
 #include "domain/accounts/accounts.hpp"
 #include "domain/common/validation.hpp"
 #include "domain/routes.hpp"
@@ -31,7 +32,7 @@ void publish_changes(Services& services, const Account& before, const Account& a
   // changes for them.
   if (status_sent) services.presence.announce(after.id);
   if (before.display_name != after.display_name || before.avatar_url != after.avatar_url || before.username != after.username) {
-    services.events.to_audience_of(after.id, "UserProfileUpdated",
+    services.events.to_audience_of(after.id, contract::hub_event::UserProfileUpdated,
                                    {{"userId", after.id},
                                     {"displayName", after.display_name},
                                     {"avatarUrl", after.avatar_url ? nlohmann::json(*after.avatar_url) : nlohmann::json(nullptr)},

@@ -2,6 +2,7 @@
 #include <limits>
 #include <map>
 
+#include "contract/hub_names.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/common/validation.hpp"
 #include "domain/messages/bot_commands.hpp"
@@ -195,7 +196,7 @@ Posted post_message(store::Session& session, const ChannelAccess& access, const 
 // Message events go to every member who may see the channel, not only to those who have it
 // open: other members' clients count unread messages of channels they are not looking at.
 void publish(Services& s, const Posted& posted) {
-  s.events.to_users(posted.audience, "NewMessage", posted.message);
+  s.events.to_users(posted.audience, contract::hub_event::NewMessage, posted.message);
   publish_notifications(s, posted.notifications);
 }
 
@@ -329,8 +330,8 @@ Reply edit_message(Services& s, RequestContext& ctx) {
     audience = user_ids(channel_viewers(session, access.member.server, access.channel));
     tx.commit();
   }
-  s.events.to_users(audience, "MessageUpdated", answer);
-  for (const auto& reply : replies) s.events.to_users(audience, "MessageUpdated", reply);
+  s.events.to_users(audience, contract::hub_event::MessageUpdated, answer);
+  for (const auto& reply : replies) s.events.to_users(audience, contract::hub_event::MessageUpdated, reply);
   return Reply(answer);
 }
 
@@ -373,9 +374,9 @@ Reply delete_message(Services& s, RequestContext& ctx) {
     message_id = message.id;
     tx.commit();
   }
-  s.events.to_users(audience, "MessageDeleted", {{"channelId", channel_id}, {"messageId", message_id}});
-  for (const auto& reply : replies) s.events.to_users(audience, "MessageUpdated", reply);
-  for (const auto& [user, snapshot] : counts) s.events.to_user(user, "NotificationCountsUpdated", snapshot);
+  s.events.to_users(audience, contract::hub_event::MessageDeleted, {{"channelId", channel_id}, {"messageId", message_id}});
+  for (const auto& reply : replies) s.events.to_users(audience, contract::hub_event::MessageUpdated, reply);
+  for (const auto& [user, snapshot] : counts) s.events.to_user(user, contract::hub_event::NotificationCountsUpdated, snapshot);
   return Reply::no_content();
 }
 

@@ -1,5 +1,6 @@
 #include "domain/notifications/notifications.hpp"
 
+#include "contract/hub_names.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/servers/server_domain.hpp"
 
@@ -131,7 +132,7 @@ Reply mark_read(Services& s, RequestContext& ctx) {
     tx.commit();
   }
   // The user's other open clients keep their badges in step.
-  s.events.to_user(ctx.user_id(), "NotificationCountsUpdated", counts);
+  s.events.to_user(ctx.user_id(), contract::hub_event::NotificationCountsUpdated, counts);
   return Reply::no_content();
 }
 
@@ -167,8 +168,8 @@ json notification_counts(store::Session& session, const std::string& user_id) {
 
 void publish_notifications(Services& services, const std::vector<NotificationDelivery>& deliveries) {
   for (const auto& d : deliveries) {
-    services.events.to_user(d.user_id, "NotificationCreated", d.payload);
-    services.events.to_user(d.user_id, "NotificationCountsUpdated", d.counts);
+    services.events.to_user(d.user_id, contract::hub_event::NotificationCreated, d.payload);
+    services.events.to_user(d.user_id, contract::hub_event::NotificationCountsUpdated, d.counts);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/hub_names.hpp"
+
 namespace quorvel::domain {
 
 // Where the server domain announces its changes. The realtime hub fills the two outlets when it
@@ -23,16 +25,16 @@ class ServerEvents {
   }
 
   // Name, channels and categories, roles, members: everyone watching the server reloads it.
-  void server_updated(const std::string& server_id) const { to_server(server_id, "ServerUpdated"); }
-  void layout_changed(const std::string& server_id) const { to_server(server_id, "ChannelLayoutChanged"); }
-  void roles_changed(const std::string& server_id) const { to_server(server_id, "ServerRolesChanged"); }
-  void members_changed(const std::string& server_id) const { to_server(server_id, "ServerMembersChanged"); }
+  void server_updated(const std::string& server_id) const { to_server(server_id, contract::hub_event::ServerUpdated); }
+  void layout_changed(const std::string& server_id) const { to_server(server_id, contract::hub_event::ChannelLayoutChanged); }
+  void roles_changed(const std::string& server_id) const { to_server(server_id, contract::hub_event::ServerRolesChanged); }
+  void members_changed(const std::string& server_id) const { to_server(server_id, contract::hub_event::ServerMembersChanged); }
 
   // The server is gone for these users (deleted, or they left). Sent to each user rather than to
   // the server's group, because a member who never opened the server is not in that group.
   void server_removed(const std::string& server_id, const std::vector<std::string>& user_ids) const {
     if (!to_user_) return;
-    for (const auto& user : user_ids) to_user_(user, "ServerRemoved", {{"serverId", server_id}});
+    for (const auto& user : user_ids) to_user_(user, contract::hub_event::ServerRemoved, {{"serverId", server_id}});
   }
 
   static std::string server_group(std::string_view server_id) { return "server:" + std::string(server_id); }
