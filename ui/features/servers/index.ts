@@ -1,0 +1,6 @@
+import "./servers.css";
+
+export { loadServerSnapshot, openServer, refreshServerStructure } from "./snapshot/serverSnapshot";
+export { ServerDock, type ServerDockProps } from "./dock/ServerDock";
+export { ChannelPanel } from "./channels/ChannelPanel";
+export { useServersUi } from "./serversUi";
