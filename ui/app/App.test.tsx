@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeTransport, type Route } from "../lib/api/testSupport";
 import { setHubLinkFactory, stopSignalR } from "../lib/realtime/hub";
 import { fakeLinkFactory } from "../lib/realtime/fakeLink";
-import { handledHandoffCodes } from "../features/session/handoff";
+import { handledHandoffCodes } from "../features/session";
 import { useAuthStore } from "../lib/stores/useAuthStore";
 import { usePresenceStore } from "../lib/stores/usePresenceStore";
 import { useRealtimeStore } from "../lib/stores/useRealtimeStore";

@@ -43,6 +43,7 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
   const replyTarget = useMessageStore((s) => s.replyTargets[channelId] ?? null);
 
   const mention = useMentionEditor({ initialContent: "", members, roles, selfUserId });
+  const { editor, focusSoon, reset, setDraft } = mention;
   const { state, textareaRef } = mention;
   const [chosenCommandId, setChosenCommandId] = useState<string | null>(null);
   const [slashIndex, setSlashIndex] = useState(0);
@@ -58,8 +59,8 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
   useEffect(() => () => useMessageStore.getState().clearReplyTarget(channelId), [channelId]);
 
   useEffect(() => {
-    if (focusRequest > 0) mention.focusSoon();
-  }, [focusRequest, mention.focusSoon]);
+    if (focusRequest > 0) focusSoon();
+  }, [focusRequest, focusSoon]);
 
   // The remembered choice goes as soon as the draft no longer names that command.
   useEffect(() => {
@@ -77,20 +78,20 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
 
   const chooseCommand = useCallback(
     (command: ServerCommand) => {
-      const snapshot = mention.editor.snapshot;
+      const snapshot = editor.snapshot;
       const trigger = findSlashTrigger(snapshot.value, snapshot.caret);
       if (!trigger) return;
       const next = applySlashCommand(snapshot.value, trigger, command);
-      mention.setDraft(next.value, next.caret);
+      setDraft(next.value, next.caret);
       setChosenCommandId(command.id);
       setSlashIndex(0);
     },
-    [mention.editor, mention.setDraft],
+    [editor, setDraft],
   );
 
   const send = useCallback(async () => {
     if (sendingRef.current > 0) return;
-    const snapshot = mention.editor.snapshot;
+    const snapshot = editor.snapshot;
     const plan = planSend({
       channelId,
       value: snapshot.value,
@@ -108,18 +109,18 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
     setSending(sendingRef.current);
     const failure = await deliver(channelId, plan);
     if (failure === null) {
-      mention.reset("");
+      reset("");
       setChosenCommandId(null);
       useMessageStore.getState().clearReplyTarget(channelId);
     } else {
       // Decoded again, so the mentions in the restored draft are still mentions.
-      mention.reset(plan.stored);
+      reset(plan.stored);
       showSendError(failure);
     }
     sendingRef.current = Math.max(0, sendingRef.current - 1);
     setSending(sendingRef.current);
     setFocusRequest((n) => n + 1);
-  }, [channelId, commands, chosenCommandId, mention.editor, mention.reset]);
+  }, [channelId, commands, chosenCommandId, editor, reset]);
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (slashItems.length > 0 && !event.nativeEvent.isComposing) {

@@ -26,14 +26,15 @@ export function MessageEditBox(props: { message: ChannelMessage; onClose: () => 
   const roles = useServerStore((s) => (serverId ? s.roles[serverId] : undefined)) ?? NO_ROLES;
   const selfUserId = useAuthStore((s) => s.user?.id ?? null);
   const mention = useMentionEditor({ initialContent: message.content, members, roles, selfUserId });
+  const { focusSoon } = mention;
   const { state, textareaRef } = mention;
   const [saving, setSaving] = useState(false);
   const savingRef = useRef(false);
   const listId = useId();
 
   useEffect(() => {
-    mention.focusSoon();
-  }, [mention.focusSoon]);
+    focusSoon();
+  }, [focusSoon]);
 
   useAutoGrow(textareaRef, state.value, MAX_TEXTAREA_HEIGHT);
 
