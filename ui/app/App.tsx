@@ -3,7 +3,8 @@ import { useI18n } from "../lib/i18n";
 import { restoreSession, SignInView } from "../features/session";
 import { useAuthStore } from "../lib/stores/useAuthStore";
 import { ConnectionBanner } from "./ConnectionBanner";
-import { ExternalLinkDialog } from "./ExternalLinkDialog";
+import { useExternalLinkStore } from "../lib/stores/useExternalLinkStore";
+import { lazyView } from "../lib/ui/lazyView";
 import type { LiveConnection } from "./liveConnection";
 import {
   useHostDeepLinks,
@@ -18,12 +19,15 @@ import { UpdateScreen } from "./update/UpdateScreen";
 import { useStartupUpdate } from "./update/useStartupUpdate";
 import { WorkspaceView } from "./workspace/WorkspaceView";
 
+const ExternalLinkDialog = lazyView(() => import("./ExternalLinkDialog").then((m) => m.ExternalLinkDialog), { frame: "dialog" });
+
 /** The root view: the frame, the update gate, then the sign-in view or the workspace. */
 export function App({ live }: { live: LiveConnection }) {
   const [restored, setRestored] = useState(false);
   const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
   const update = useStartupUpdate();
   const { locale } = useI18n();
+  const linkPending = useExternalLinkStore((s) => s.pendingLink !== null);
 
   useEffect(() => {
     document.documentElement.dataset.ready = "true";
@@ -62,7 +66,7 @@ export function App({ live }: { live: LiveConnection }) {
       <div className={isAuthenticated ? "app-stage is-workspace" : "app-stage"} aria-busy={!restored}>
         {stage}
       </div>
-      <ExternalLinkDialog />
+      {linkPending && <ExternalLinkDialog />}
       <ToastStack />
     </div>
   );

@@ -107,13 +107,13 @@ describe("SignInView registration", () => {
     const user = await openRegistration();
     const [openTerms] = await screen.findAllByRole("button", { name: /Open text/ });
     await user.click(openTerms!);
-    const dialog = screen.getByRole("dialog", { name: "terms title" });
+    const dialog = await screen.findByRole("dialog", { name: "terms title" });
     expect(within(dialog).getByText("First paragraph.")).toBeTruthy();
     expect(within(dialog).getByRole("listitem").textContent).toBe("One point");
     await user.click(within(dialog).getByRole("button", { name: "Close" }));
     expect(screen.queryByRole("dialog")).toBeNull();
     await user.click(openTerms!);
-    await user.click(screen.getByTestId("legal-backdrop"));
+    await user.click(await screen.findByTestId("legal-backdrop"));
     expect(screen.queryByRole("dialog")).toBeNull();
   });
 

@@ -2,11 +2,13 @@ import type { FormEvent, InputHTMLAttributes, ReactNode } from "react";
 import { appVersion } from "../../lib/appVersion";
 import { useI18n } from "../../lib/i18n";
 import { LegalAgreements } from "./LegalAgreements";
-import { LegalDocumentModal } from "./LegalDocumentModal";
+import { lazyView } from "../../lib/ui/lazyView";
 import { SignInHero } from "./SignInHero";
 import { DISPLAY_NAME_MAX, PASSWORD_MIN, USERNAME_MAX, USERNAME_MIN, USERNAME_PATTERN, requiredDocuments } from "./signInForm";
 import { useSignInForm, type TextField } from "./useSignInForm";
 import "./signIn.css";
+
+const LegalDocumentModal = lazyView(() => import("./LegalDocumentModal").then((m) => m.LegalDocumentModal), { frame: "dialog" });
 
 interface SignInFieldProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "name" | "value" | "onChange"> {
   label: string;

@@ -1,5 +1,5 @@
 export type { Language, Params, TextParam, TextParams } from "./types";
-export { isTextKey, textTables, type TextKey, type TextParamsOf, type TextTables } from "./tables";
+export { isLanguageLoaded, isTextKey, loadLanguage, textTables, type TextKey, type TextParamsOf, type TextTables } from "./tables";
 export { lookupText } from "./lookup";
 export { currentLanguage, localeTags, resolveLanguage } from "./language";
 export { translate, translateIn, type Translate } from "./translate";

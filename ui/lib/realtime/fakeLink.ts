@@ -1,6 +1,6 @@
 // A stand-in for the hub library's connection in unit tests: the real client needs a live
 // service, which unit tests do not start (the protocol and end-to-end tests use the real one).
-import { HubConnectionState } from "@microsoft/signalr";
+import { HubConnectionState } from "./hubLink";
 import type { HubLink, HubLinkFactory } from "./hubLink";
 
 export class FakeLink implements HubLink {

@@ -8,9 +8,15 @@ import { initials, menuPosition } from "../shared/display";
 import { PopupMenu, type MenuEntry } from "../shared/PopupMenu";
 import { useCurrentUserId } from "../shared/useSelf";
 import { topLevelEntries, categoryChannels, type DropTarget } from "./channelLayout";
-import { CreateDialog, DeleteDialog, EditDialog, type CreateRequest, type Surface } from "./ChannelDialogs";
+import { lazyView } from "../../../lib/ui/lazyView";
+import type { CreateRequest, Surface } from "./ChannelDialogs";
 import { ChannelTree, CHANNEL_SYMBOL } from "./ChannelTree";
-import { OverrideDialog } from "./OverrideDialog";
+
+// The panel's dialogs load the first time one opens.
+const CreateDialog = lazyView(() => import("./ChannelDialogs").then((m) => m.CreateDialog), { frame: "dialog" });
+const EditDialog = lazyView(() => import("./ChannelDialogs").then((m) => m.EditDialog), { frame: "dialog" });
+const DeleteDialog = lazyView(() => import("./ChannelDialogs").then((m) => m.DeleteDialog), { frame: "dialog" });
+const OverrideDialog = lazyView(() => import("./OverrideDialog").then((m) => m.OverrideDialog), { frame: "dialog" });
 
 type OpenMenu = { label: string; left: number; top: number; entries: MenuEntry[] };
 type PanelDialog =

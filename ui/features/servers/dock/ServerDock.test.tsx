@@ -54,13 +54,13 @@ describe("server dock", () => {
     render(<ServerDock onHome={() => {}} />);
     await userEvent.pointer({ keys: "[MouseRight]", target: screen.getByRole("button", { name: "Deep Circuit" }) });
     await userEvent.click(screen.getByRole("menuitem", { name: "Leave server" }));
-    const confirm = screen.getByRole("dialog", { name: "Leave server" });
+    const confirm = await screen.findByRole("dialog", { name: "Leave server" });
     expect(within(confirm).queryByRole("textbox")).toBeNull();
     expect(within(confirm).getByText("This action removes the server from your account.")).toBeTruthy();
     await userEvent.click(within(confirm).getByRole("button", { name: "Cancel" }));
 
     await userEvent.click(screen.getByRole("button", { name: "Add server" }));
-    expect(screen.getByRole("dialog", { name: "Create a server" })).toBeTruthy();
+    expect(await screen.findByRole("dialog", { name: "Create a server" })).toBeTruthy();
     await userEvent.click(screen.getByRole("tab", { name: "Join" }));
     expect(screen.getByRole("dialog", { name: "Join a server" })).toBeTruthy();
   });
