@@ -18,6 +18,7 @@ import { ToastStack } from "./ToastStack";
 import { UpdateScreen } from "./update/UpdateScreen";
 import { useStartupUpdate } from "./update/useStartupUpdate";
 import { WorkspaceView } from "./workspace/WorkspaceView";
+import "./App.css";
 
 const ExternalLinkDialog = lazyView(() => import("./ExternalLinkDialog").then((m) => m.ExternalLinkDialog), { frame: "dialog" });
 

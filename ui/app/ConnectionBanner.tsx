@@ -3,6 +3,7 @@ import { useI18n } from "../lib/i18n";
 import { useRealtimeStore } from "../lib/stores/useRealtimeStore";
 import type { LiveConnection } from "./liveConnection";
 import { useShellStore } from "./shellStore";
+import "./ConnectionBanner.css";
 
 async function reconnect(live: LiveConnection): Promise<void> {
   try {

@@ -1,5 +1,6 @@
 import { useRealtimeStore } from "../lib/stores/useRealtimeStore";
 import { LATENCY_BAR_HEIGHTS, readLatency } from "./latency";
+import "./LatencyIndicator.css";
 
 /** Four signal bars for the live connection's round trip. */
 export function LatencyIndicator() {

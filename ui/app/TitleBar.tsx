@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { hostInvoke, isDesktopHost } from "../lib/bridge";
 import { BrandMark } from "../lib/ui/BrandMark";
+import "./TitleBar.css";
 
 /** Moving this far with the button held turns a press into a window drag. */
 export const DRAG_THRESHOLD_PX = 4;

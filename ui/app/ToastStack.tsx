@@ -1,4 +1,5 @@
 import { useToastStore, type ToastType } from "../lib/stores/useToastStore";
+import "./ToastStack.css";
 
 const GLYPHS: Record<ToastType, string> = { success: "OK", error: "!", info: "i" };
 

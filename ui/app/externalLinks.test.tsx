@@ -86,7 +86,8 @@ describe("the leave-the-app confirmation", () => {
   it("closes on a click on the backdrop", async () => {
     const user = renderDialog();
     act(() => void openExternalLink("https://example.org"));
-    await user.click((await screen.findByRole("dialog")).parentElement!);
+    // A click beside the panel lands on the dialog element itself: its backdrop.
+    await user.click(await screen.findByRole("dialog"));
     expect(useExternalLinkStore.getState().pendingLink).toBeNull();
   });
 });

@@ -1,3 +1,7 @@
+// The design tokens and the shared controls come before every component's own sheet.
+import "../lib/ui/styles/tokens.css";
+import "../lib/ui/styles/base.css";
+import "../lib/ui/styles/controls.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { prepareTokenStore } from "../lib/bridge/hostTokenStore";
@@ -7,7 +11,6 @@ import { composeFeatures } from "./composition";
 import { hubConnection } from "./liveConnection";
 import { installInputGuards } from "./inputGuards";
 import { installLinkGuard } from "./linkGuard";
-import "./app.css";
 
 composeFeatures();
 installInputGuards();

@@ -2,6 +2,7 @@ import { useI18n, type TextKey, type TextParams } from "../../lib/i18n";
 import { BrandMark } from "../../lib/ui/BrandMark";
 import type { StartupUpdate } from "./useStartupUpdate";
 import type { UpdateDetail } from "./startupUpdate";
+import "./UpdateScreen.css";
 
 const detailText = (t: (key: TextKey, params?: TextParams) => string, detail: UpdateDetail) =>
   "text" in detail ? detail.text : t(detail.key, detail.params);

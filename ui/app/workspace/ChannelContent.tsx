@@ -3,6 +3,7 @@ import type { Channel } from "../../lib/records";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useVoiceStore } from "../../lib/stores/useVoiceStore";
 import { ChannelChatPanel } from "../../features/chat";
+import "./ChannelContent.css";
 
 const NO_CHANNELS: Channel[] = [];
 

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { BrandMark } from "../../lib/ui/BrandMark";
+import "./Placeholder.css";
 
 /** Holds a column's place until the panel that belongs there is part of the app. */
 export function Placeholder({ kicker, title, body, children }: { kicker?: string; title: string; body?: string; children?: ReactNode }) {

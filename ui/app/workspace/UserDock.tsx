@@ -2,6 +2,7 @@ import { useState } from "react";
 import { PresenceControl } from "../../features/presence";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { LatencyIndicator } from "../LatencyIndicator";
+import "./UserDock.css";
 
 function initials(name: string): string {
   const letters = name

@@ -6,6 +6,7 @@ import { ChannelContent } from "./ChannelContent";
 import { goHome } from "./navigation";
 import { Placeholder } from "./Placeholder";
 import { UserDock } from "./UserDock";
+import "./WorkspaceLayout.css";
 
 function ServerWorkspaceColumns() {
   const { t } = useI18n();

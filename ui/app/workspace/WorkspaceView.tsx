@@ -8,6 +8,7 @@ import { bootWorkspace } from "./boot";
 import { forgetCachedMembers } from "./navigation";
 import { useInviteMemberPreload, useWorkspaceSelectionRules } from "./selectionRules";
 import { WorkspaceLayout } from "./WorkspaceLayout";
+import "./WorkspaceView.css";
 
 function LoadingCard() {
   const { t } = useI18n();

@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useI18n } from "../../lib/i18n";
 import { usePresenceStore } from "../../lib/stores/usePresenceStore";
 import { useRealtimeStore } from "../../lib/stores/useRealtimeStore";
+import { Menu } from "../../lib/ui/Menu";
 import { effectivePresence, PRESENCE_MENU, presenceDisplay, setPresence } from "./presence";
 import { useVoiceLocation } from "./useVoiceLocation";
 import "./presence.css";
@@ -33,23 +34,7 @@ export function PresenceControl() {
   const location = useVoiceLocation();
   const [open, setOpen] = useState(false);
   const [saving, setSaving] = useState(false);
-  const root = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (event: PointerEvent) => {
-      if (root.current && !root.current.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPointer);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("pointerdown", onPointer);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
+  const button = useRef<HTMLButtonElement>(null);
 
   const choose = (value: (typeof PRESENCE_MENU)[number]["value"]) => {
     setOpen(false);
@@ -61,8 +46,9 @@ export function PresenceControl() {
 
   const label = saving ? "Kaydediliyor..." : (location ?? t(own.labelKey));
   return (
-    <div className="presence-control" ref={root}>
+    <div className="presence-control">
       <button
+        ref={button}
         type="button"
         className="presence-button"
         aria-haspopup="menu"
@@ -74,21 +60,23 @@ export function PresenceControl() {
         <span className="presence-label">{label}</span>
       </button>
       {open && (
-        <ul className="presence-menu" role="menu" aria-label={t(own.labelKey)}>
-          {PRESENCE_MENU.map((item) => (
-            <li key={item.value} role="none">
-              <button
-                type="button"
-                role="menuitemradio"
-                aria-checked={preference === item.value}
-                onClick={() => choose(item.value)}
-              >
+        <Menu
+          className="presence-menu"
+          label={t(own.labelKey)}
+          anchor={button}
+          onClose={() => setOpen(false)}
+          entries={PRESENCE_MENU.map((item) => ({
+            key: item.value,
+            checked: preference === item.value,
+            onSelect: () => choose(item.value),
+            label: (
+              <>
                 <PresenceDot value={item.value} />
                 {item.label}
-              </button>
-            </li>
-          ))}
-        </ul>
+              </>
+            ),
+          }))}
+        />
       )}
     </div>
   );

@@ -1,5 +1,3 @@
-import "./servers.css";
-
 export { loadServerSnapshot, openServer, refreshServerStructure } from "./snapshot/serverSnapshot";
 export { ServerDock, type ServerDockProps } from "./dock/ServerDock";
 export { ChannelPanel } from "./channels/ChannelPanel";

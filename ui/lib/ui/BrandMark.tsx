@@ -1,3 +1,5 @@
+import "./BrandMark.css";
+
 /** The product's mark: a core with a small body on an orbit (the orbit turns when animated). */
 export function BrandMark({ size = 20, animated = true }: { size?: number; animated?: boolean }) {
   return (

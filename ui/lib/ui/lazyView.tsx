@@ -1,5 +1,6 @@
 import { Component, lazy, Suspense, useState, type ComponentType, type ErrorInfo, type LazyExoticComponent, type ReactNode } from "react";
 import { useI18n } from "../i18n";
+import "./lazyView.css";
 
 type Loader<P> = () => Promise<ComponentType<P>>;
 

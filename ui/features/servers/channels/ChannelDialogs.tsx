@@ -3,7 +3,7 @@ import { describeApiError } from "../../../lib/api/errors";
 import { serverApi } from "../../../lib/api/serverApi";
 import { useI18n } from "../../../lib/i18n";
 import type { Channel, ChannelCategory, ChannelType } from "../../../lib/records";
-import { DialogFooter, Modal } from "../shared/Modal";
+import { Dialog, DialogFooter } from "../../../lib/ui/Dialog";
 import { reloadServer } from "../snapshot/reload";
 import type { DropTarget } from "./channelLayout";
 import { placeCreated } from "./layoutActions";
@@ -74,7 +74,7 @@ export function CreateDialog({ serverId, request, onClose }: { serverId: string;
       ? t("channelSidebar.modal.createChannelInCategoryBody", { name: request.categoryName })
       : t("channelSidebar.modal.createChannelBody");
   return (
-    <Modal
+    <Dialog
       kicker={t(isChannel ? "channelSidebar.modal.channelKicker" : "channelSidebar.modal.categoryKicker")}
       title={t(isChannel ? "channelSidebar.modal.createChannelTitle" : "channelSidebar.modal.createCategoryTitle")}
       body={body}
@@ -109,7 +109,7 @@ export function CreateDialog({ serverId, request, onClose }: { serverId: string;
           </button>
         </DialogFooter>
       </form>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -141,7 +141,7 @@ export function EditDialog({ serverId, surface, onClose }: { serverId: string; s
   };
 
   return (
-    <Modal
+    <Dialog
       kicker={t(isChannel ? "channelSidebar.modal.channelKicker" : "channelSidebar.modal.categoryKicker")}
       title={surfaceName(surface)}
       body={t(isChannel ? "channelSidebar.modal.editBodyChannel" : "channelSidebar.modal.editBodyCategory")}
@@ -160,7 +160,7 @@ export function EditDialog({ serverId, surface, onClose }: { serverId: string; s
           </button>
         </DialogFooter>
       </form>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -185,7 +185,7 @@ export function DeleteDialog({ serverId, surface, onClose }: { serverId: string;
   };
 
   return (
-    <Modal
+    <Dialog
       kicker={t(isChannel ? "channelSidebar.modal.channelKicker" : "channelSidebar.modal.categoryKicker")}
       title={t("channelSidebar.modal.deleteTitle")}
       body={t("channelSidebar.modal.noUndo")}
@@ -201,6 +201,6 @@ export function DeleteDialog({ serverId, surface, onClose }: { serverId: string;
           {busy ? t("common.deleting") : t("common.delete")}
         </button>
       </DialogFooter>
-    </Modal>
+    </Dialog>
   );
 }

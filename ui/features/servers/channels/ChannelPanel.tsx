@@ -5,12 +5,13 @@ import { useServerStore } from "../../../lib/stores/useServerStore";
 import { hasServerPermission } from "../permissions/checks";
 import { useServersUi } from "../serversUi";
 import { initials, menuPosition } from "../shared/display";
-import { PopupMenu, type MenuEntry } from "../shared/PopupMenu";
+import { Menu, type MenuEntry } from "../../../lib/ui/Menu";
 import { useCurrentUserId } from "../shared/useSelf";
 import { topLevelEntries, categoryChannels, type DropTarget } from "./channelLayout";
 import { lazyView } from "../../../lib/ui/lazyView";
 import type { CreateRequest, Surface } from "./ChannelDialogs";
 import { ChannelTree, CHANNEL_SYMBOL } from "./ChannelTree";
+import "./ChannelPanel.css";
 
 // The panel's dialogs load the first time one opens.
 const CreateDialog = lazyView(() => import("./ChannelDialogs").then((m) => m.CreateDialog), { frame: "dialog" });
@@ -167,7 +168,7 @@ function ServerChannelPanel({ server }: { server: Server }) {
           onInsertMenu: insertMenu,
         }}
       />
-      {menu && <PopupMenu label={menu.label} position={{ left: menu.left, top: menu.top }} entries={menu.entries} onClose={() => setMenu(null)} />}
+      {menu && <Menu label={menu.label} position={{ left: menu.left, top: menu.top }} entries={menu.entries} onClose={() => setMenu(null)} />}
       {dialog?.kind === "create" && <CreateDialog serverId={server.id} request={dialog.request} onClose={closeDialog} />}
       {dialog?.kind === "edit" && <EditDialog serverId={server.id} surface={dialog.surface} onClose={closeDialog} />}
       {dialog?.kind === "delete" && <DeleteDialog serverId={server.id} surface={dialog.surface} onClose={closeDialog} />}

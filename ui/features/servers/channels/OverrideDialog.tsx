@@ -7,9 +7,10 @@ import { useServerStore } from "../../../lib/stores/useServerStore";
 import { toast } from "../../../lib/stores/useToastStore";
 import { addRuleFor, dialogPayload, dialogRows, toggleIn, type RuleDraft } from "../permissions/overrideRules";
 import { CATALOGUE, permissionText } from "../settings/permissionCatalogue";
-import { Modal } from "../shared/Modal";
+import { Dialog } from "../../../lib/ui/Dialog";
 import { reloadServer } from "../snapshot/reload";
 import { surfaceName, type Surface } from "./ChannelDialogs";
+import "../shared/overrides.css";
 
 const EMPTY: never[] = [];
 
@@ -66,7 +67,7 @@ export function OverrideDialog({ serverId, surface, onClose }: { serverId: strin
   };
 
   return (
-    <Modal
+    <Dialog
       kicker={t("common.permissions")}
       title={surfaceName(surface)}
       body={t(isChannel ? "channelSidebar.modal.permissionsBodyChannel" : "channelSidebar.modal.permissionsBodyCategory")}
@@ -164,6 +165,6 @@ export function OverrideDialog({ serverId, surface, onClose }: { serverId: strin
           {saving ? t("common.processing") : t("common.save")}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }

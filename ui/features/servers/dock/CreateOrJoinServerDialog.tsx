@@ -7,7 +7,7 @@ import type { Server } from "../../../lib/records";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { parseInviteCode } from "../invites/inviteCode";
 import { useServersUi } from "../serversUi";
-import { DialogFooter, Modal } from "../shared/Modal";
+import { Dialog, DialogFooter } from "../../../lib/ui/Dialog";
 
 const MAX_NAME = 100;
 type Tab = "create" | "join";
@@ -71,7 +71,7 @@ export function CreateOrJoinServerDialog() {
 
   const creating = tab === "create";
   return (
-    <Modal
+    <Dialog
       kicker={t(creating ? "createServer.modal.createKicker" : "createServer.modal.joinKicker")}
       title={t(creating ? "createServer.modal.createTitle" : "createServer.modal.joinTitle")}
       body={t(creating ? "createServer.modal.createBody" : "createServer.modal.joinBody")}
@@ -136,6 +136,6 @@ export function CreateOrJoinServerDialog() {
           </button>
         </DialogFooter>
       </form>
-    </Modal>
+    </Dialog>
   );
 }

@@ -8,10 +8,11 @@ import { useServerStore } from "../../../lib/stores/useServerStore";
 import { useWorkspaceStore } from "../../../lib/stores/useWorkspaceStore";
 import { useServersUi } from "../serversUi";
 import { badgeText, initials, menuPosition } from "../shared/display";
-import { PopupMenu, type MenuEntry } from "../shared/PopupMenu";
+import { Menu, type MenuEntry } from "../../../lib/ui/Menu";
 import { useCurrentUserId } from "../shared/useSelf";
 import { openServer } from "../snapshot/serverSnapshot";
 import { ServerDialogs } from "./ServerDialogs";
+import "./ServerDock.css";
 
 /** The home badge: unread notifications plus every text channel's unread count. */
 function useHomeBadge(): number {
@@ -102,7 +103,7 @@ export function ServerDock({ onHome }: ServerDockProps) {
         +
       </button>
       {menu && (
-        <PopupMenu
+        <Menu
           label={menu.server.name}
           position={{ left: menu.left, top: menu.top }}
           entries={menuEntries(menu.server)}

@@ -4,7 +4,7 @@ import { useServerStore } from "../../../lib/stores/useServerStore";
 import { toast } from "../../../lib/stores/useToastStore";
 import { describeApiError } from "../../../lib/api/errors";
 import { useServersUi } from "../serversUi";
-import { Modal } from "../shared/Modal";
+import { Dialog } from "../../../lib/ui/Dialog";
 import { useCurrentUserId } from "../shared/useSelf";
 import { exitModeFor, exitServer } from "./serverExit";
 
@@ -42,7 +42,7 @@ export function ServerExitDialog() {
   };
 
   return (
-    <Modal
+    <Dialog
       kicker={t("serverManage.kicker")}
       title={t(mode === "delete" ? "serverManage.title.delete" : "serverManage.title.leave")}
       body={t(mode === "delete" ? "serverManage.body.delete" : "serverManage.body.leave")}
@@ -77,6 +77,6 @@ export function ServerExitDialog() {
           {busy ? t("common.processing") : t(mode === "delete" ? "serverManage.action.delete" : "serverManage.action.leave")}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }

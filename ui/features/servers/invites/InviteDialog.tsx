@@ -6,9 +6,10 @@ import type { Invite, Server } from "../../../lib/records";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { hasServerPermission } from "../permissions/checks";
 import { useServersUi } from "../serversUi";
-import { Modal } from "../shared/Modal";
+import { Dialog } from "../../../lib/ui/Dialog";
 import { useCurrentUserId } from "../shared/useSelf";
 import { buildInviteLink } from "./inviteCode";
+import "./InviteDialog.css";
 
 const COPIED_FOR_MS = 2000;
 const EXPIRY_FORMAT: Intl.DateTimeFormatOptions = { day: "numeric", month: "short", hour: "2-digit", minute: "2-digit" };
@@ -71,7 +72,7 @@ function QuickInvite({ server, onClose }: { server: Server; onClose: () => void 
   const body = !canCreate ? t("inviteModal.noPermission") : canManage ? t("inviteModal.manageBody") : t("inviteModal.createOnlyBody");
   const uses = invite?.maxUses ? t("inviteModal.maxUses", { count: invite.maxUses }) : t("inviteModal.unlimitedUses");
   return (
-    <Modal kicker={t("inviteModal.kicker")} title={server.name} body={body} onClose={onClose} busy={preparing} className="invite-dialog">
+    <Dialog kicker={t("inviteModal.kicker")} title={server.name} body={body} onClose={onClose} busy={preparing} className="invite-dialog">
       {canCreate && (
         <>
           <div className="detail-card">
@@ -126,6 +127,6 @@ function QuickInvite({ server, onClose }: { server: Server; onClose: () => void 
           {t("inviteModal.closeWindow")}
         </button>
       </div>
-    </Modal>
+    </Dialog>
   );
 }

@@ -11,6 +11,7 @@ import { useCurrentUserId } from "../shared/useSelf";
 import { reloadServer } from "../snapshot/reload";
 import { PERMISSION_GROUPS, permissionText } from "./permissionCatalogue";
 import { TabHeader } from "./ServerSettingsDialog";
+import "../shared/overrides.css";
 
 type SurfaceKind = "category" | "channel";
 const EMPTY: never[] = [];

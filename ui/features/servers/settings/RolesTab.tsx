@@ -12,6 +12,7 @@ import { reloadServer } from "../snapshot/reload";
 import { CATALOGUE, permissionText } from "./permissionCatalogue";
 import { reorderRoleIds } from "./roleOrder";
 import { TabHeader } from "./ServerSettingsDialog";
+import "./RolesTab.css";
 
 const NO_COLOR = "#5c6578";
 const PRESETS = ["#E67E22", "#E74C3C", "#1ABC9C", "#2ECC71", "#3498DB", "#9B59B6", "#95A5A6"];

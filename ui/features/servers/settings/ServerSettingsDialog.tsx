@@ -4,11 +4,12 @@ import type { PermissionName, Server } from "../../../lib/records";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { hasServerPermission } from "../permissions/checks";
 import { useServersUi } from "../serversUi";
-import { createPortal } from "react-dom";
+import { Dialog } from "../../../lib/ui/Dialog";
 import { useCurrentUserId } from "../shared/useSelf";
 import { GeneralTab } from "./GeneralTab";
 import { PermissionsTab } from "./PermissionsTab";
 import { RolesTab } from "./RolesTab";
+import "./ServerSettingsDialog.css";
 
 export type SettingsTabId = "general" | "permissions" | "roles";
 
@@ -47,49 +48,42 @@ function SettingsFrame({ server, onClose }: { server: Server; onClose: () => voi
   const userId = useCurrentUserId();
   const tabs = visibleTabs(server, userId);
   const [tab, setTab] = useState<SettingsTabId>(() => tabs[0] ?? "general");
-
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !document.querySelector(".server-settings [data-busy=true]")) onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  // A tab in the middle of saving marks itself busy; Escape waits for it.
+  const close = () => {
+    if (!document.querySelector(".server-settings [data-busy=true]")) onClose();
+  };
 
   const shown = tabs.includes(tab) ? tab : "general";
-  return createPortal(
-    <div className="modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="modal server-settings" role="dialog" aria-modal="true" aria-labelledby="server-settings-name">
-        <aside className="server-settings-side">
-          <button type="button" className="icon-button server-settings-close" aria-label={t("serverSettings.modal.closeAria")} onClick={onClose}>
-            ×
-          </button>
-          <p className="kicker">{t("serverSettings.modal.kicker")}</p>
-          <h2 id="server-settings-name">{server.name}</h2>
-          <p className="muted">{t("serverSettings.modal.body")}</p>
-          <div className="server-settings-tabs" role="tablist" aria-orientation="vertical">
-            {TABS.filter((spec) => tabs.includes(spec.id)).map((spec) => (
-              <button
-                key={spec.id}
-                type="button"
-                role="tab"
-                aria-selected={shown === spec.id}
-                className={shown === spec.id ? "settings-tab is-active" : "settings-tab"}
-                onClick={() => setTab(spec.id)}
-              >
-                {t(spec.label)}
-              </button>
-            ))}
-          </div>
-        </aside>
-        <section className="server-settings-main" role="tabpanel">
-          {shown === "general" && <GeneralTab server={server} onSaved={onClose} />}
-          {shown === "permissions" && <PermissionsTab server={server} />}
-          {shown === "roles" && <RolesTab server={server} />}
-        </section>
-      </div>
-    </div>,
-    document.body,
+  return (
+    <Dialog labelledBy="server-settings-name" className="server-settings" onClose={close}>
+      <aside className="server-settings-side">
+        <button type="button" className="icon-button server-settings-close" aria-label={t("serverSettings.modal.closeAria")} onClick={onClose}>
+          ×
+        </button>
+        <p className="kicker">{t("serverSettings.modal.kicker")}</p>
+        <h2 id="server-settings-name">{server.name}</h2>
+        <p className="muted">{t("serverSettings.modal.body")}</p>
+        <div className="server-settings-tabs" role="tablist" aria-orientation="vertical">
+          {TABS.filter((spec) => tabs.includes(spec.id)).map((spec) => (
+            <button
+              key={spec.id}
+              type="button"
+              role="tab"
+              aria-selected={shown === spec.id}
+              className={shown === spec.id ? "settings-tab is-active" : "settings-tab"}
+              onClick={() => setTab(spec.id)}
+            >
+              {t(spec.label)}
+            </button>
+          ))}
+        </div>
+      </aside>
+      <section className="server-settings-main" role="tabpanel">
+        {shown === "general" && <GeneralTab server={server} onSaved={onClose} />}
+        {shown === "permissions" && <PermissionsTab server={server} />}
+        {shown === "roles" && <RolesTab server={server} />}
+      </section>
+    </Dialog>
   );
 }
 

@@ -56,3 +56,27 @@ describe("views loaded on first use", () => {
     }
   });
 });
+
+describe("dialogs", () => {
+  it("a dialog is named by its title, keeps Tab inside, closes on Escape and gives focus back to its opener", async () => {
+    const account = newAccount("dialog");
+    await registerThroughApi(people.service.origin, account);
+    const page = await people.signIn(account);
+    const add = page.getByRole("navigation", { name: "Servers" }).getByRole("button", { name: "Add server" });
+    await add.focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("dialog", { name: "Create a server" });
+    await dialog.waitFor();
+    expect(await dialog.evaluate((element) => (element as HTMLDialogElement).matches(":modal"))).toBe(true);
+
+    // Far more presses than the dialog has stops: focus never leaves it.
+    for (let press = 0; press < 12; press += 1) {
+      await page.keyboard.press("Tab");
+      expect(await page.evaluate(() => document.activeElement?.closest("dialog") !== null)).toBe(true);
+    }
+
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    expect(await add.evaluate((element) => element === document.activeElement)).toBe(true);
+  });
+});
