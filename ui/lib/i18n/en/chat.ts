@@ -1,13 +1,14 @@
-import { countParam, textParam } from "../params";
+import { textParam } from "../params";
 import type { chat as source } from "../tr/chat";
 import type { Translation } from "../types";
+import { counted } from "../plural";
 
 export const chat: Translation<typeof source> = {
   "chat.search.placeholder": "Search messages",
   "chat.search.clear": "Clear search",
   "chat.search.kicker": "Search",
   "chat.search.panelTitle": "Search this channel",
-  "chat.search.resultsCount": (p) => `${countParam(p.count)} results`,
+  "chat.search.resultsCount": (p) => counted("en", p.count, { one: "result", other: "results" }),
   "chat.search.minChars": "Type at least 3 characters.",
   "chat.search.closeAria": "Close search",
   "chat.search.authorFilter": "Filter by author",
@@ -20,7 +21,7 @@ export const chat: Translation<typeof source> = {
   "chat.pins.title": "Pinned messages",
   "chat.pins.kicker": "Pinned",
   "chat.pins.panelTitle": "Channel pins",
-  "chat.pins.count": (p) => `${countParam(p.count)} pinned messages`,
+  "chat.pins.count": (p) => counted("en", p.count, { one: "pinned message", other: "pinned messages" }),
   "chat.pins.closeAria": "Close pinned messages",
   "chat.pins.loading": "Loading pinned messages...",
   "chat.pins.errorTitle": "Pins could not be opened",
@@ -37,7 +38,7 @@ export const chat: Translation<typeof source> = {
   "chat.uploadFailed": "The file could not be uploaded",
   "chat.sendFailed": "The message could not be sent",
   "chat.replying": "Replying",
-  "chat.attachmentCount": (p) => `${countParam(p.count)} attachment message`,
+  "chat.attachmentCount": (p) => counted("en", p.count, { one: "attachment message", other: "attachment messages" }),
   "chat.contentUnavailable": "No content available",
   "chat.deletedMessage": "Deleted message",
   "chat.clearReply": "Clear reply",
@@ -46,7 +47,7 @@ export const chat: Translation<typeof source> = {
   "chat.emoji": "Emoji",
   "chat.sending": "Sending message",
   "chat.send": "Send message",
-  "chat.replyAttachments": (p) => `${countParam(p.count)} files`,
+  "chat.replyAttachments": (p) => counted("en", p.count, { one: "file", other: "files" }),
   "chat.pinsLoadFailed": "Pinned messages could not be loaded.",
   "chat.searchLoadFailed": "Search results could not be loaded.",
   "chat.searchLoadMoreFailed": "More search results could not be loaded.",
@@ -78,7 +79,7 @@ export const chat: Translation<typeof source> = {
   "chat.attachment.uploading": "Uploading",
   "chat.attachment.ready": "Ready",
   "chat.reaction.emojiFallback": "emoji",
-  "chat.reaction.count": (p) => `${countParam(p.count)} reactions`,
+  "chat.reaction.count": (p) => counted("en", p.count, { one: "reaction", other: "reactions" }),
   "chat.reaction.removeOwn": "Remove my reaction",
   "chat.reaction.clearAll": "Clear all reactions",
   "chat.reaction.usersTitle": "People who reacted",

@@ -1,6 +1,7 @@
-import { countParam, textParam } from "../params";
+import { textParam } from "../params";
 import type { common as source } from "../tr/common";
 import type { Translation } from "../types";
+import { counted } from "../plural";
 
 export const common: Translation<typeof source> = {
   "common.add": "Add",
@@ -23,8 +24,8 @@ export const common: Translation<typeof source> = {
   "common.system": "System",
   "common.unknown": "Unknown",
   "common.botBadge": "BOT",
-  "common.membersCount": (p) => `${countParam(p.count)} members`,
-  "common.peopleCount": (p) => `${countParam(p.count)} people`,
+  "common.membersCount": (p) => counted("en", p.count, { one: "member", other: "members" }),
+  "common.peopleCount": (p) => counted("en", p.count, { one: "person", other: "people" }),
   "common.updatedAt": (p) => `Updated: ${textParam(p.value)}`,
   "common.loadMore": "Load more",
   "common.download": "Download",

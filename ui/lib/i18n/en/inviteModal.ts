@@ -1,6 +1,7 @@
-import { countParam, textParam } from "../params";
+import { textParam } from "../params";
 import type { inviteModal as source } from "../tr/inviteModal";
 import type { Translation } from "../types";
+import { counted } from "../plural";
 
 export const inviteModal: Translation<typeof source> = {
   "inviteModal.kicker": "Invite line",
@@ -15,7 +16,7 @@ export const inviteModal: Translation<typeof source> = {
   "inviteModal.preparingBody": "Preparing the invite link...",
   "inviteModal.chipUnlimited": "Permanent",
   "inviteModal.chip24h": "24 hours",
-  "inviteModal.maxUses": (p) => `${countParam(p.count)} uses`,
+  "inviteModal.maxUses": (p) => counted("en", p.count, { one: "use", other: "uses" }),
   "inviteModal.unlimitedUses": "Unlimited uses",
   "inviteModal.toggleTitle": "Permanent invite",
   "inviteModal.toggleBody":

@@ -1,6 +1,7 @@
-import { countParam, textParam } from "../params";
+import { textParam } from "../params";
 import type { voice as source } from "../tr/voice";
 import type { Translation } from "../types";
+import { counted } from "../plural";
 
 export const voice: Translation<typeof source> = {
   "voice.view.kicker": "Voice stage",
@@ -8,7 +9,7 @@ export const voice: Translation<typeof source> = {
   "voice.view.idleChip": "Waiting stage",
   "voice.view.leave": "Leave channel",
   "voice.view.participantsTitle": "Participants",
-  "voice.view.participantsConnected": (p) => `${countParam(p.count)} people are on the same voice line.`,
+  "voice.view.participantsConnected": (p) => `${counted("en", p.count, { one: "person is", other: "people are" })} on the same voice line.`,
   "voice.view.participantsPending": "When you connect, participants will appear here as cards.",
   "voice.view.chipConnecting": "Connecting",
   "voice.view.chipConnected": "Connected",
@@ -35,7 +36,7 @@ export const voice: Translation<typeof source> = {
   "voice.screenShareView.remoteTitle": (p) => `${textParam(p.name)} is live`,
   "voice.screenShareView.fullscreenOff": "Fullscreen",
   "voice.screenShareView.fullscreenOn": "Normal view",
-  "voice.screenShareView.peopleChip": (p) => `Voice channel: ${countParam(p.count)} people`,
+  "voice.screenShareView.peopleChip": (p) => `Voice channel: ${counted("en", p.count, { one: "person", other: "people" })}`,
   "voice.screenShareView.liveChip": "Live",
   "voice.screenShareView.returnChat": "Back to chat",
   "voice.screenShareView.waitingKicker": "Waiting for stream",
