@@ -7,6 +7,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants } from "node:zlib";
 
+/** "assets/ServerSettingsDialog-BBbLsEWA.css" is "ServerSettingsDialog.css"; scripts drop the ".js". */
+const chunkName = (file) => path.basename(file).replace(/-[\w-]{8}(\.\w+)$/, "$1").replace(/\.js$/, "");
+
 const ui = fileURLToPath(new URL("../../ui/", import.meta.url));
 const outDir = mkdtempSync(path.join(tmpdir(), "quorvel-bundle-"));
 
@@ -37,10 +40,10 @@ try {
   const lazy = new Map();
   for (const chunk of Object.values(manifest)) {
     for (const file of [chunk.file, ...(chunk.css ?? [])]) {
-      if (!initial.has(file) && /\.(js|css)$/.test(file) && !lazy.has(file)) lazy.set(file, chunk.name ?? path.basename(file));
+      if (!initial.has(file) && /\.(js|css)$/.test(file) && !lazy.has(file)) lazy.set(file, chunkName(file));
     }
   }
-  const rows = [...lazy].map(([file, name]) => [`${name}${file.endsWith(".css") ? ".css" : ""}`, brotli(file)]);
+  const rows = [...lazy].map(([file, name]) => [name, brotli(file)]);
   rows.sort((a, b) => b[1] - a[1]);
   for (const [name, bytes] of rows) console.log(`lazy ${name} brotli: ${kib(bytes)} KiB`);
   console.log(`lazy chunks: ${rows.length} count`);
