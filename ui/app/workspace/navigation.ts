@@ -1,18 +1,8 @@
 import { serverApi } from "../../lib/api/serverApi";
 import { conversationActivityTime, type ConversationSummary, type ServerMember } from "../../lib/records";
 import { useConversationStore } from "../../lib/stores/useConversationStore";
-import { useFriendsStore } from "../../lib/stores/useFriendsStore";
 import { useVoiceStore } from "../../lib/stores/useVoiceStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
-
-/** A person as the panels know them: a member, a friend, a card. */
-export interface PersonRef {
-  userId: string;
-  username?: string;
-  displayName?: string | null;
-  avatarUrl?: string | null;
-  directConversationId?: string | null;
-}
 
 /** Newest activity first. */
 export function sortConversations(list: ConversationSummary[]): ConversationSummary[] {
@@ -34,26 +24,6 @@ export function goHome(): void {
     const newest = newestConversationId();
     if (newest) workspace.setSelectedConversationId(newest);
   }
-}
-
-/** Opens the direct conversation with a person; without one yet, the person is the open contact. */
-export function openDirectConversationWith(person: PersonRef): void {
-  stopViewingScreenShare();
-  const workspace = useWorkspaceStore.getState();
-  workspace.setActiveWorkspace("friends");
-  const friend = useFriendsStore.getState().friends.find((f) => f.userId === person.userId);
-  const conversationId = friend?.directConversationId ?? person.directConversationId ?? null;
-  if (conversationId) {
-    workspace.setSelectedConversationId(conversationId);
-    return;
-  }
-  workspace.setSelectedDirectContact({
-    userId: person.userId,
-    username: person.username,
-    displayName: person.displayName ?? undefined,
-    avatarUrl: person.avatarUrl ?? null,
-    directConversationId: null,
-  });
 }
 
 const memberLists = new Map<string, Promise<ServerMember[]>>();

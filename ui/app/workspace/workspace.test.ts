@@ -9,7 +9,7 @@ import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { channelRecord, serverRecord } from "../testHost";
 import { bootWorkspace, type BootSteps } from "./boot";
 import { channelContentKind, serverFocusText } from "./ChannelContent";
-import { goHome, openDirectConversationWith } from "./navigation";
+import { goHome } from "./navigation";
 import { applyConversationSelection } from "./selectionRules";
 
 const conversation = (id: string, lastMessageAt: string | null, updatedAt = "2026-01-01T00:00:00Z"): ConversationSummary => ({
@@ -136,14 +136,6 @@ describe("friends workspace selection", () => {
     useWorkspaceStore.getState().reset();
     goHome();
     expect(useWorkspaceStore.getState().selectedConversationId).toBe("new");
-  });
-
-  it("opens a person's direct conversation when known, else the person as contact", () => {
-    useFriendsStore.setState({ friends: [{ userId: "u2", directConversationId: "old" } as never] });
-    openDirectConversationWith({ userId: "u2" });
-    expect(useWorkspaceStore.getState().selectedConversationId).toBe("old");
-    openDirectConversationWith({ userId: "u3", displayName: "Cem" });
-    expect(useWorkspaceStore.getState().selectedDirectContact).toMatchObject({ userId: "u3", directConversationId: null });
   });
 });
 
