@@ -1,10 +1,12 @@
 import { useEffect } from "react";
 import { useI18n } from "../../lib/i18n";
 import { useNotificationStore } from "../../lib/stores/useNotificationStore";
-import { openServer } from "../../features/servers";
+import { openServer, refreshServerStructure } from "../../features/servers";
+import { onResumed } from "../../lib/realtime";
 import type { LiveConnection } from "../liveConnection";
 import { useShellStore } from "../shellStore";
 import { bootWorkspace } from "./boot";
+import { catchUpWorkspace } from "./catchUp";
 import { forgetCachedMembers } from "./navigation";
 import { useInviteMemberPreload, useWorkspaceSelectionRules } from "./selectionRules";
 import { WorkspaceLayout } from "./WorkspaceLayout";
@@ -32,6 +34,8 @@ export function WorkspaceView({ live }: { live: LiveConnection }) {
   const loading = useShellStore((s) => s.workspaceLoading);
   useWorkspaceSelectionRules();
   useInviteMemberPreload();
+
+  useEffect(() => onResumed(() => void catchUpWorkspace(refreshServerStructure)), []);
 
   useEffect(() => {
     let current = true;

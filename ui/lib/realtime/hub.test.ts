@@ -15,6 +15,7 @@ import {
   joinServer,
   leaveChannel,
   leaveServer,
+  onResumed,
   PING_INTERVAL_MS,
   restartSignalR,
   sendTyping,
@@ -204,6 +205,55 @@ describe("group reconciliation", () => {
     link.regain();
     await vi.waitFor(() => expect(status()).toBe("error"));
     expect(useRealtimeStore.getState().latencyMs).toBeNull();
+  });
+});
+
+describe("catching up after a loss", () => {
+  it("tells the views once the groups are back, and only when something could have been missed", async () => {
+    const seen: string[][] = [];
+    const unsubscribe = onResumed(() => seen.push([...fake.latest().invocations]));
+    await joinServer("s1");
+    expect(seen).toEqual([]);
+
+    const link = fake.latest();
+    link.loseConnection();
+    link.invocations.length = 0;
+    link.regain();
+    await vi.waitFor(() => expect(seen).toHaveLength(1));
+    // The groups are joined before the views read, so nothing falls between the read and the live events.
+    expect(seen[0]).toEqual(["JoinServer s1"]);
+
+    link.giveUp();
+    await startSignalR();
+    expect(seen).toHaveLength(2);
+
+    await restartSignalR();
+    expect(seen).toHaveLength(3);
+
+    await stopSignalR();
+    await joinServer("s1");
+    expect(seen).toHaveLength(3);
+
+    unsubscribe();
+    fake.latest().loseConnection();
+    fake.latest().regain();
+    await vi.waitFor(() => expect(fake.latest().invocations.at(-1)).toBe("Ping"));
+    expect(seen).toHaveLength(3);
+  });
+
+  it("keeps the debt when restoring the groups fails, and pays it on the next good connection", async () => {
+    let calls = 0;
+    const unsubscribe = onResumed(() => calls++);
+    await joinServer("s1");
+    const link = fake.latest();
+    link.loseConnection();
+    link.refuse.add("JoinServer");
+    link.regain();
+    await vi.waitFor(() => expect(status()).toBe("error"));
+    expect(calls).toBe(0);
+    await restartSignalR();
+    expect(calls).toBe(1);
+    unsubscribe();
   });
 });
 

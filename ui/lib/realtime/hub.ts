@@ -22,7 +22,37 @@ const record = {
   joinedChannelId: null as string | null,
   desiredConversationId: null as string | null,
   joinedConversationId: null as string | null,
+  /** A connection was lost (or replaced) since the views last read what they show. */
+  catchUpOwed: false,
 };
+
+type ResumeListener = () => void;
+const resumeListeners = new Set<ResumeListener>();
+
+/**
+ * Runs `listener` each time the connection is back after a loss and its groups are joined
+ * again. Events sent while it was away never arrive, so whoever shows live data reads it anew
+ * here. Returns the unsubscribe.
+ */
+export function onResumed(listener: ResumeListener): () => void {
+  resumeListeners.add(listener);
+  return () => {
+    resumeListeners.delete(listener);
+  };
+}
+
+/** After a successful (re)connect: tells the views to catch up when something was missed. */
+function settleCatchUp(): void {
+  if (!record.catchUpOwed) return;
+  record.catchUpOwed = false;
+  for (const listener of [...resumeListeners]) {
+    try {
+      listener();
+    } catch (error) {
+      console.warn("catching up after a reconnect failed", error);
+    }
+  }
+}
 
 let linkFactory: HubLinkFactory = signalRLinkFactory;
 
@@ -161,6 +191,7 @@ function buildConnection(): HubLink {
 
   connection.onreconnecting(() => {
     if (!current()) return;
+    record.catchUpOwed = true;
     clearPingTimer();
     publish("connecting");
     setLatency(null);
@@ -176,6 +207,7 @@ function buildConnection(): HubLink {
       try {
         await pushOwnPresence();
         await reconcile();
+        if (current()) settleCatchUp();
         await pingNow();
         if (current()) armPing();
       } catch (error) {
@@ -189,6 +221,7 @@ function buildConnection(): HubLink {
 
   connection.onclose(() => {
     if (!current()) return;
+    record.catchUpOwed = true;
     forgetJoined();
     clearPingTimer();
     publish("disconnected");
@@ -214,6 +247,7 @@ async function startOnce(connection: HubLink): Promise<void> {
   armPing();
   await pushOwnPresence();
   await reconcile();
+  if (record.connection === connection) settleCatchUp();
 }
 
 async function runStart(): Promise<void> {
@@ -258,8 +292,14 @@ async function teardown(keepWishes: boolean): Promise<void> {
   forgetJoined();
   clearPingTimer();
   setLatency(null);
-  if (!keepWishes) forgetWishes();
   const connection = record.connection;
+  // Signing out owes nothing; a restart that drops a live connection misses its events.
+  if (!keepWishes) {
+    forgetWishes();
+    record.catchUpOwed = false;
+  } else if (connection && connection.state !== HubConnectionState.Disconnected) {
+    record.catchUpOwed = true;
+  }
   record.connection = null;
   if (connection && connection.state !== HubConnectionState.Disconnected) {
     try {

@@ -9,6 +9,7 @@ export {
   leaveChannel,
   leaveConversation,
   leaveServer,
+  onResumed,
   restartSignalR,
   sendConversationTyping,
   sendTyping,

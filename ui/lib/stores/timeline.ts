@@ -190,3 +190,45 @@ export function applyAuthorProfileEverywhere<M extends TimelineMessage>(
   return next;
 }
 
+
+/**
+ * Brings a scope's list up to date with a fresh newest page, read after a lost connection came
+ * back. Held messages older than the page stay (with their cursors), so the reader keeps what
+ * they scrolled to; inside the page's span the page wins, so edits made meanwhile show and
+ * messages deleted meanwhile go. Messages that arrived live while the page was on its way (not
+ * in `heldBefore`, the ids held when it was asked for) stay after it. A page that does not
+ * reach back to anything held leaves a gap of unknown size, so the list becomes the page and
+ * its cursors.
+ */
+export function mergeNewestIntoTimeline<M extends { id: string }>(
+  s: TimelineFields<M>,
+  index: TimelineIndex,
+  scopeId: string,
+  newest: readonly M[],
+  hasMore: boolean,
+  oldestId: string | null,
+  heldBefore: ReadonlySet<string>,
+): Partial<TimelineFields<M>> {
+  const current = s.messages[scopeId];
+  const pageIds = new Set<string>();
+  const page = uniqueById(newest, pageIds);
+  if (!current || current.length === 0) return setTimeline(s, index, scopeId, page, hasMore, oldestId);
+  const first = page.length > 0 ? positionOf(current, page[0]!.id) : -1;
+  let lastShared = -1;
+  for (let i = current.length - 1; i >= 0; i--) {
+    if (pageIds.has(current[i]!.id)) {
+      lastShared = i;
+      break;
+    }
+  }
+  if (lastShared < 0) return setTimeline(s, index, scopeId, page, hasMore, oldestId);
+  const later = current.slice(lastShared + 1).filter((m) => !pageIds.has(m.id) && !heldBefore.has(m.id));
+  if (first < 0) {
+    // The page reaches further back than anything held: it covers the whole held span.
+    return setTimeline(s, index, scopeId, page.concat(later), hasMore, oldestId);
+  }
+  const next = current.slice(0, first).concat(page, later);
+  const ids = new Set(next.map((m) => m.id));
+  index.track(scopeId, next, ids);
+  return { messages: { ...s.messages, [scopeId]: next } };
+}

@@ -51,6 +51,29 @@ describe("useMessageStore timelines", () => {
     expect(store().messages.c1).toEqual([msg("a", { content: "edited" })]);
   });
 
+  // held list (oldest first; "+x" arrived live after the page was asked for), the fresh newest
+  // page (and its cursors), the result
+  it.each<[string, string[], string[], boolean, string[], boolean, string | null]>([
+    ["appends what was posted meanwhile after the held history", ["a", "b", "c"], ["b", "c", "d", "e"], true, ["a", "b", "c", "d", "e"], true, "a"],
+    ["drops what was deleted meanwhile inside the page's span", ["a", "b", "c", "d"], ["b", "d", "e"], true, ["a", "b", "d", "e"], true, "a"],
+    ["drops what was deleted meanwhile at the newest end", ["a", "b", "c"], ["a", "b"], false, ["a", "b"], true, "a"],
+    ["keeps a live arrival that beat the page's reply", ["a", "b", "c", "+x"], ["b", "c"], true, ["a", "b", "c", "x"], true, "a"],
+    ["takes the page and its cursors when it reaches further back than the held list", ["c", "d"], ["a", "b", "c", "d", "e"], false, ["a", "b", "c", "d", "e"], false, "a"],
+    ["takes the page and its cursors across a gap it cannot bridge", ["a", "b"], ["x", "y"], true, ["x", "y"], true, "x"],
+    ["empties a list whose messages were all deleted", ["a", "b"], [], false, [], false, null],
+    ["fills a channel that held nothing", [], ["a", "b"], false, ["a", "b"], false, "a"],
+  ])("mergeNewestPage %s", (_name, held, page, pageHasMore, expected, hasMore, oldestId) => {
+    const heldIds = held.map((id) => id.replace("+", ""));
+    const heldBefore = new Set(held.filter((id) => !id.startsWith("+")));
+    store().setMessages("c1", heldIds.map((id) => msg(id)), true, heldIds[0] ?? null);
+    store().mergeNewestPage("c1", page.map((id) => msg(id, { content: `fresh ${id}` })), pageHasMore, page[0] ?? null, heldBefore);
+    expect(ids()).toEqual(expected);
+    expect(store().hasMore.c1).toBe(hasMore);
+    expect(store().oldestId.c1).toBe(oldestId);
+    // Inside the page's span the fresh copy wins (an edit made meanwhile shows).
+    for (const m of store().messages.c1 ?? []) if (page.includes(m.id)) expect(m.content).toBe(`fresh ${m.id}`);
+  });
+
   it.each([
     ["updateMessage of an unknown id", () => store().updateMessage(msg("nope"))],
     ["deleteMessage of an unknown id", () => store().deleteMessage("c1", "nope")],

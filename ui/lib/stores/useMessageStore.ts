@@ -5,6 +5,7 @@ import {
   TimelineIndex,
   appendToTimeline,
   applyAuthorProfileEverywhere,
+  mergeNewestIntoTimeline,
   prependTimeline,
   removeFromTimeline,
   replaceInTimeline,
@@ -23,6 +24,17 @@ export interface MessageStoreFields extends TimelineFields<ChannelMessage> {
 export interface MessageState extends MessageStoreFields {
   setMessages(channelId: string, list: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
   prependMessages(channelId: string, older: ChannelMessage[], hasMore: boolean, oldestId: string | null): void;
+  /**
+   * Merges a freshly read newest page into the held list (after a lost connection came back);
+   * `heldBefore` are the ids held when the page was asked for.
+   */
+  mergeNewestPage(
+    channelId: string,
+    newest: ChannelMessage[],
+    hasMore: boolean,
+    oldestId: string | null,
+    heldBefore: ReadonlySet<string>,
+  ): void;
   appendMessage(message: ChannelMessage): void;
   updateMessage(message: ChannelMessage): void;
   setMessageReactions(channelId: string, messageId: string, reactions: ReactionSummary[]): void;
@@ -61,6 +73,8 @@ export const useMessageStore = create<MessageState>()((set) => ({
     set((s) => setTimeline(s, index, channelId, list, hasMore, oldestId)),
   prependMessages: (channelId, older, hasMore, oldestId) =>
     set((s) => prependTimeline(s, index, channelId, older, hasMore, oldestId)),
+  mergeNewestPage: (channelId, newest, hasMore, oldestId, heldBefore) =>
+    set((s) => mergeNewestIntoTimeline(s, index, channelId, newest, hasMore, oldestId, heldBefore)),
   appendMessage: (message) => set((s) => appendToTimeline(s, index, message.channelId, message) ?? s),
   updateMessage: (message) =>
     set((s) => replaceInTimeline(s, index, message.channelId, message.id, () => message) ?? s),

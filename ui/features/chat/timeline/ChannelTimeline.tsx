@@ -6,7 +6,8 @@ import { useAuthStore } from "../../../lib/stores/useAuthStore";
 import { useMessageStore } from "../../../lib/stores/useMessageStore";
 import { useReadStateStore } from "../../../lib/stores/useReadStateStore";
 import { useServerStore } from "../../../lib/stores/useServerStore";
-import { loadHistory, loadOlderPage } from "./history";
+import { onResumed } from "../../../lib/realtime";
+import { catchUpChannel, loadHistory, loadOlderPage } from "./history";
 import { ReadReporter } from "./readReporter";
 import { splitIntoBlocks, type RowBlockSlice } from "./blocks";
 import { RowBlock, type RowSettings } from "./RowBlock";
@@ -132,6 +133,9 @@ export function ChannelTimeline(props: ChannelTimelineProps) {
       },
     });
   }, [channelId, pendingJump, view]);
+
+  // Messages sent while the connection was away never arrive as events: read them once it is back.
+  useEffect(() => onResumed(() => void catchUpChannel(channelId)), [channelId]);
 
   // An older page keeps the message that was at the top where it was on screen.
   const firstId = messages[0]?.id ?? null;

@@ -111,3 +111,31 @@ export async function loadOlderPage(channelId: string, beforeRequest: () => void
   }
   return true;
 }
+
+/** How far back a catch-up reads to join the missed messages onto the held list. */
+export const CATCH_UP_PAGES = 4;
+
+/**
+ * Reads what a channel missed while the connection was away and merges it into the held
+ * list: the newest page, and older pages until one reaches a held message (at most
+ * CATCH_UP_PAGES), so that the reader keeps their place. A load started meanwhile (a jump,
+ * another visit) brings its own fresh list and wins.
+ */
+export async function catchUpChannel(channelId: string): Promise<void> {
+  const startedAfter = latestLoad.get(channelId);
+  const held = new Set((store().messages[channelId] ?? []).map((m) => m.id));
+  try {
+    let page = await messageApi.getMessages(channelId, null, PAGE_SIZE);
+    let collected = Array.isArray(page.messages) ? page.messages : [];
+    for (let read = 1; read < CATCH_UP_PAGES; read++) {
+      if (held.size === 0 || collected.some((m) => held.has(m.id))) break;
+      if (page.hasMore !== true || !page.oldestId) break;
+      page = await messageApi.getMessages(channelId, page.oldestId, PAGE_SIZE);
+      collected = (Array.isArray(page.messages) ? page.messages : []).concat(collected);
+    }
+    if (latestLoad.get(channelId) !== startedAfter) return;
+    store().mergeNewestPage(channelId, collected, page.hasMore === true, page.oldestId ?? collected[0]?.id ?? null, held);
+  } catch (error) {
+    console.warn("[chat] catching up on the channel's messages failed", channelId, reason(error));
+  }
+}
