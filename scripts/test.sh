@@ -14,6 +14,9 @@ stage() { echo; echo "==== $1"; }
 stage "C++ tests (ctest)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2 || failed+=(ctest)
 
+stage "interface lint (layers and hook rules)"
+(cd ui && npx eslint .) || failed+=(lint)
+
 stage "interface unit tests (vitest)"
 (cd ui && npx vitest run) || failed+=(vitest)
 

@@ -17,7 +17,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["core/**/*.test.{ts,tsx}", "chat/**/*.test.{ts,tsx}", "messaging/**/*.test.{ts,tsx}", "servers/**/*.test.{ts,tsx}", "voice/**/*.test.{ts,tsx}"],
+    include: ["app/**/*.test.{ts,tsx}", "lib/**/*.test.{ts,tsx}", "features/**/*.test.{ts,tsx}"],
     setupFiles: ["./vitest.setup.ts"],
     // Views typed into by user-event can take seconds on a loaded two-core machine.
     testTimeout: 20_000,

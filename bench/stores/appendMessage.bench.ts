@@ -1,9 +1,9 @@
 // Cost of the realtime layer's per-event store actions as timelines grow. Prints one
 // figure per line: `name: value unit`.
-import type { ChannelMessage } from "../../ui/core/records";
-import { useMessageStore } from "../../ui/core/stores/useMessageStore";
-import { useNotificationStore } from "../../ui/core/stores/useNotificationStore";
-import { toNotificationItem } from "../../ui/core/records";
+import type { ChannelMessage } from "../../ui/lib/records";
+import { useMessageStore } from "../../ui/lib/stores/useMessageStore";
+import { useNotificationStore } from "../../ui/lib/stores/useNotificationStore";
+import { toNotificationItem } from "../../ui/lib/records";
 
 const CALLS = 10_000;
 

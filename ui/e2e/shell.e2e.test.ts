@@ -1,8 +1,6 @@
-import { existsSync } from "node:fs";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { newAccount, registerThroughApi, type TestAccount } from "./support/accounts";
@@ -174,10 +172,8 @@ describe("connection banner", () => {
     const auth = { Authorization: `Bearer ${token}` };
     const negotiate = await fetch(`${hub.origin}/hubs/chat/negotiate?negotiateVersion=1`, { method: "POST", headers: auth });
     const servers = await fetch(`${hub.origin}/api/servers`, { headers: auth });
-    // The banner's live path needs the hub client in the interface and the hub and the
-    // server list in the local service.
-    const hubClient = existsSync(fileURLToPath(new URL("../core/realtime/index.ts", import.meta.url)));
-    context.skip(!hubClient || !negotiate.ok || !servers.ok, "the realtime hub (client or service) or the server list is not built yet");
+    // The banner's live path needs the hub and the server list in the local service.
+    context.skip(!negotiate.ok || !servers.ok, "the realtime hub or the server list of the service is not built yet");
 
     await page.goto(hub.origin);
     await signInThroughForm(page, account);

@@ -1,0 +1,93 @@
+import { useI18n } from "../../lib/i18n";
+import { useServerStore } from "../../lib/stores/useServerStore";
+import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
+import { ChannelPanel, ServerDock, useServersUi } from "../../features/servers";
+import { ChannelContent } from "./ChannelContent";
+import { goHome } from "./navigation";
+import { Placeholder } from "./Placeholder";
+import { UserDock } from "./UserDock";
+import "./WorkspaceLayout.css";
+
+function ServerWorkspaceColumns() {
+  const { t } = useI18n();
+  const active = useServerStore((s) => s.servers.some((server) => server.id === s.activeServerId));
+
+  if (!active) {
+    return (
+      <>
+        <aside className="workspace-column is-left">
+          <Placeholder title={t("app.page.memberPlaceholder.title")} body={t("app.page.memberPlaceholder.body")} />
+        </aside>
+        <main className="workspace-column is-centre">
+          <Placeholder kicker={t("empty.kicker")} title={t("empty.title")} body={t("empty.body")}>
+            <button type="button" className="button is-primary" onClick={() => useServersUi.getState().openCreateOrJoin()}>
+              {t("empty.addServer")}
+            </button>
+          </Placeholder>
+        </main>
+        <aside className="workspace-column is-right">
+          <Placeholder
+            kicker={t("app.page.channelPlaceholder.kicker")}
+            title={t("app.page.channelPlaceholder.title")}
+            body={t("app.page.channelPlaceholder.body")}
+          />
+        </aside>
+      </>
+    );
+  }
+  return (
+    <>
+      <aside className="workspace-column is-left">
+        <Placeholder title={t("members.placeholder.title")} body={t("members.placeholder.body")} />
+      </aside>
+      <main className="workspace-column is-centre">
+        <ChannelContent />
+      </main>
+      <aside className="workspace-column is-right">
+        <ChannelPanel />
+      </aside>
+    </>
+  );
+}
+
+function FriendsWorkspaceColumns() {
+  const { t } = useI18n();
+  return (
+    <>
+      <aside className="workspace-column is-left">
+        <Placeholder kicker={t("social.inbox.kicker")} title={t("social.inbox.title")} body={t("social.inbox.emptySubtitle")} />
+      </aside>
+      <main className="workspace-column is-centre">
+        <Placeholder kicker={t("social.conversationPanel.kicker")} title={t("social.conversationPanel.title")} />
+      </main>
+      <aside className="workspace-column is-right">
+        <Placeholder
+          kicker={t("social.friendsSidebar.kicker")}
+          title={t("social.friendsSidebar.title")}
+          body={t("social.friendsSidebar.subtitle")}
+        />
+      </aside>
+    </>
+  );
+}
+
+/** Three columns over a bottom rail with the same three columns. */
+export function WorkspaceLayout() {
+  const { t } = useI18n();
+  const workspace = useWorkspaceStore((s) => s.activeWorkspace);
+  return (
+    <div className="workspace-grid">
+      {workspace === "friends" ? <FriendsWorkspaceColumns /> : <ServerWorkspaceColumns />}
+      <div className="workspace-rail is-left">
+        <button type="button" className="notification-launcher" aria-label={t("notifications.center.aria")} disabled>
+          <span aria-hidden="true">◔</span>
+          {t("notifications.center.title")}
+        </button>
+      </div>
+      <div className="workspace-rail is-centre"><ServerDock onHome={goHome} /></div>
+      <div className="workspace-rail is-right">
+        <UserDock />
+      </div>
+    </div>
+  );
+}

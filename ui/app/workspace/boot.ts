@@ -1,0 +1,89 @@
+import { conversationApi } from "../../lib/api/conversationApi";
+import { friendsApi } from "../../lib/api/friendsApi";
+import { notificationApi } from "../../lib/api/notificationApi";
+import { serverApi } from "../../lib/api/serverApi";
+import type { ConversationSummary, NotificationCenterSnapshot, Server } from "../../lib/records";
+import { useConversationStore } from "../../lib/stores/useConversationStore";
+import { useFriendsStore } from "../../lib/stores/useFriendsStore";
+import { useNotificationStore } from "../../lib/stores/useNotificationStore";
+import { useServerStore } from "../../lib/stores/useServerStore";
+
+const emptyCenter = (): NotificationCenterSnapshot => ({ notifications: [], channelTagCounts: {}, unreadCount: 0 });
+
+async function loadFriendsOverview(): Promise<void> {
+  const friends = useFriendsStore.getState();
+  friends.setOverviewLoading(true);
+  try {
+    friends.applyOverview(await friendsApi.getOverview());
+  } catch (error) {
+    console.warn("[app] the friends overview could not be loaded", error);
+    friends.applyOverview({ friends: [], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
+  } finally {
+    useFriendsStore.getState().setOverviewLoading(false);
+  }
+}
+
+async function loadConversations(): Promise<void> {
+  let list: ConversationSummary[];
+  try {
+    list = await conversationApi.getAll();
+  } catch (error) {
+    console.warn("[app] the conversation list could not be loaded", error);
+    list = [];
+  }
+  useConversationStore.getState().setConversationSummaries(list);
+}
+
+/** What the boot starts: the live connection and the servers feature's opening of a server. */
+export interface BootSteps {
+  startLive(): Promise<void>;
+  openServer(server: Server): Promise<void>;
+}
+
+/**
+ * The first load after sign-in: lists in parallel, then the live connection, then the first
+ * server unless an invite already chose one. `isCurrent` turns false when the workspace went away
+ * (sign-out) while this ran; nothing is started after that.
+ */
+export async function bootWorkspace(isCurrent: () => boolean, steps: BootSteps): Promise<void> {
+  const knownBefore = new Set(useServerStore.getState().servers.map((s) => s.id));
+  const [loaded, center] = await Promise.all([
+    serverApi.getAll().then(
+      (list) => list,
+      (error: unknown) => {
+        console.warn("[app] the server list could not be loaded", error);
+        return null;
+      },
+    ),
+    notificationApi.getCenter().catch((error: unknown) => {
+      console.warn("[app] the notification centre could not be loaded", error);
+      return emptyCenter();
+    }),
+    loadFriendsOverview(),
+    loadConversations(),
+  ]);
+  // Without the server list the workspace shows empty and the live connection waits for
+  // the banner's reconnect button.
+  if (!loaded || !isCurrent()) return;
+
+  // A server joined while the list was on its way (an invite link opened at sign-in) is not
+  // in the answer yet; replacing the list would drop it from under the open workspace.
+  const joinedMeanwhile = useServerStore
+    .getState()
+    .servers.filter((s) => !knownBefore.has(s.id) && !loaded.some((l) => l.id === s.id));
+  const servers = [...loaded, ...joinedMeanwhile];
+  useNotificationStore.getState().applyCenterSnapshot(center);
+  useServerStore.getState().setServers(servers);
+  try {
+    await steps.startLive();
+  } catch (error) {
+    console.warn("[app] the live connection could not be started", error);
+  }
+  if (!isCurrent()) return;
+
+  // An invite opened during the boot already chose the server to show.
+  const active = useServerStore.getState().activeServerId;
+  if (active !== null && servers.some((s) => s.id === active)) return;
+  const first = servers[0];
+  if (first) await steps.openServer(first);
+}

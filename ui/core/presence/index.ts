@@ -1,3 +1,0 @@
-export { effectivePresence, PRESENCE_MENU, presenceDisplay, setPresence, type PresenceDisplay } from "./presence";
-export { PresenceControl, PresenceDot, useOwnPresence } from "./PresenceControl";
-export { useVoiceLocation } from "./useVoiceLocation";

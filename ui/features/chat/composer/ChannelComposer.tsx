@@ -1,0 +1,239 @@
+import { useCallback, useEffect, useId, useRef, useState } from "react";
+import type { ChangeEvent, KeyboardEvent } from "react";
+import { useI18n } from "../../../lib/i18n";
+import type { Channel, Role, ServerCommand, ServerMember } from "../../../lib/records";
+import { sendTyping } from "../../../lib/realtime";
+import { useAuthStore } from "../../../lib/stores/useAuthStore";
+import { useMessageStore } from "../../../lib/stores/useMessageStore";
+import { useServerStore } from "../../../lib/stores/useServerStore";
+import { MentionSuggestionList, mentionOptionId } from "../mentions/MentionSuggestionList";
+import { useMentionEditor } from "../mentions/useMentionEditor";
+import { useAutoGrow } from "./useAutoGrow";
+import { ReplyBar } from "./ReplyBar";
+import { deliver, planSend, showSendError } from "./sendDraft";
+import { CommandBar, SlashSuggestionList, slashOptionId } from "./SlashSuggestionList";
+import {
+  applySlashCommand,
+  choiceStillFits,
+  findSlashTrigger,
+  parseCommand,
+  resolveCommand,
+  slashSuggestions,
+} from "./slashCommands";
+import { createTypingGate } from "./typingGate";
+
+const NO_MEMBERS: ServerMember[] = [];
+const NO_ROLES: Role[] = [];
+const NO_COMMANDS: ServerCommand[] = [];
+/** The text area grows with its text up to this height, then scrolls. */
+const MAX_TEXTAREA_HEIGHT = 220;
+
+/** The composer below the timeline; a new channel starts a new draft. */
+export function ChannelComposer(props: { channel: Channel }) {
+  return <ComposerForChannel key={props.channel.id} channel={props.channel} />;
+}
+
+function ComposerForChannel({ channel }: { channel: Channel }) {
+  const { t } = useI18n();
+  const channelId = channel.id;
+  const members = useServerStore((s) => s.members[channel.serverId]) ?? NO_MEMBERS;
+  const roles = useServerStore((s) => s.roles[channel.serverId]) ?? NO_ROLES;
+  const commands = useServerStore((s) => s.commands[channel.serverId]) ?? NO_COMMANDS;
+  const selfUserId = useAuthStore((s) => s.user?.id ?? null);
+  const replyTarget = useMessageStore((s) => s.replyTargets[channelId] ?? null);
+
+  const mention = useMentionEditor({ initialContent: "", members, roles, selfUserId });
+  const { editor, focusSoon, reset, setDraft } = mention;
+  const { state, textareaRef } = mention;
+  const [chosenCommandId, setChosenCommandId] = useState<string | null>(null);
+  const [slashIndex, setSlashIndex] = useState(0);
+  const [sending, setSending] = useState(0);
+  const sendingRef = useRef(0);
+  const [focusRequest, setFocusRequest] = useState(0);
+  const listId = useId();
+
+  const [typingGate] = useState(() => createTypingGate(() => void sendTyping(channelId)));
+  useEffect(() => () => typingGate.dispose(), [typingGate]);
+
+  // The reply target belongs to the channel on show: leaving it (or the composer going away) drops it.
+  useEffect(() => () => useMessageStore.getState().clearReplyTarget(channelId), [channelId]);
+
+  useEffect(() => {
+    if (focusRequest > 0) focusSoon();
+  }, [focusRequest, focusSoon]);
+
+  // The remembered choice goes as soon as the draft no longer names that command.
+  useEffect(() => {
+    if (!choiceStillFits(commands, state.value, chosenCommandId)) setChosenCommandId(null);
+  }, [commands, state.value, chosenCommandId]);
+
+  useAutoGrow(textareaRef, state.value, MAX_TEXTAREA_HEIGHT);
+
+  const slashTrigger = state.caret < 0 ? null : findSlashTrigger(state.value, state.caret);
+  const slashItems = slashTrigger ? slashSuggestions(commands, slashTrigger.query) : NO_COMMANDS;
+  const activeSlash = Math.min(slashIndex, Math.max(0, slashItems.length - 1));
+  const resolved = resolveCommand(commands, parseCommand(state.value), chosenCommandId);
+  const isSending = sending > 0;
+  const canSend = !isSending && state.value.trim() !== "";
+
+  const chooseCommand = useCallback(
+    (command: ServerCommand) => {
+      const snapshot = editor.snapshot;
+      const trigger = findSlashTrigger(snapshot.value, snapshot.caret);
+      if (!trigger) return;
+      const next = applySlashCommand(snapshot.value, trigger, command);
+      setDraft(next.value, next.caret);
+      setChosenCommandId(command.id);
+      setSlashIndex(0);
+    },
+    [editor, setDraft],
+  );
+
+  const send = useCallback(async () => {
+    if (sendingRef.current > 0) return;
+    const snapshot = editor.snapshot;
+    const plan = planSend({
+      channelId,
+      value: snapshot.value,
+      encodedValue: snapshot.encodedValue,
+      commands,
+      chosenCommandId,
+      replyTarget: useMessageStore.getState().replyTargets[channelId] ?? null,
+    });
+    if (plan.kind === "nothing") return;
+    if (plan.kind === "refused") {
+      showSendError(plan.message);
+      return;
+    }
+    sendingRef.current += 1;
+    setSending(sendingRef.current);
+    const failure = await deliver(channelId, plan);
+    if (failure === null) {
+      reset("");
+      setChosenCommandId(null);
+      useMessageStore.getState().clearReplyTarget(channelId);
+    } else {
+      // Decoded again, so the mentions in the restored draft are still mentions.
+      reset(plan.stored);
+      showSendError(failure);
+    }
+    sendingRef.current = Math.max(0, sendingRef.current - 1);
+    setSending(sendingRef.current);
+    setFocusRequest((n) => n + 1);
+  }, [channelId, commands, chosenCommandId, editor, reset]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (slashItems.length > 0 && !event.nativeEvent.isComposing) {
+      switch (event.key) {
+        case "ArrowDown":
+        case "ArrowUp": {
+          event.preventDefault();
+          const step = event.key === "ArrowDown" ? 1 : -1;
+          setSlashIndex((activeSlash + step + slashItems.length) % slashItems.length);
+          return;
+        }
+        case "Enter":
+        case "Tab": {
+          event.preventDefault();
+          const command = slashItems[activeSlash];
+          if (command) chooseCommand(command);
+          return;
+        }
+        case "Escape":
+          // Closes the list until the caret moves, as for mentions.
+          event.preventDefault();
+          mention.editor.dismiss();
+          return;
+      }
+    }
+    mention.handleKeyDown(event, { submit: () => void send() });
+  };
+
+  const onChange = (event: ChangeEvent<HTMLTextAreaElement>) => {
+    mention.onChange(event);
+    setSlashIndex(0);
+    typingGate.onDraftChange(event.currentTarget.value);
+  };
+
+  const mentionListId = `${listId}-mentions`;
+  const slashListId = `${listId}-commands`;
+  const slashOpen = slashItems.length > 0;
+  const activeDescendant = slashOpen
+    ? slashOptionId(slashListId, activeSlash)
+    : state.isOpen
+      ? mentionOptionId(mentionListId, state.activeIndex)
+      : undefined;
+
+  return (
+    <div className={`channel-composer${isSending ? " is-sending" : ""}`}>
+      {replyTarget ? (
+        <ReplyBar
+          target={replyTarget}
+          members={members}
+          roles={roles}
+          onClear={() => useMessageStore.getState().clearReplyTarget(channelId)}
+        />
+      ) : null}
+      {resolved ? <CommandBar command={resolved} /> : null}
+      <div className="composer-box">
+        {slashOpen ? (
+          <SlashSuggestionList id={slashListId} items={slashItems} activeIndex={activeSlash} onChoose={chooseCommand} />
+        ) : (
+          <MentionSuggestionList id={mentionListId} state={state} onChoose={mention.applySuggestion} />
+        )}
+        <button type="button" className="composer-icon-button composer-attach" aria-label={t("chat.attachFile")} title={t("chat.attachFile")} disabled={isSending}>
+          <PlusIcon />
+        </button>
+        <textarea
+          ref={textareaRef}
+          className="composer-input"
+          rows={1}
+          value={state.value}
+          placeholder={t("chat.placeholder", { channel: channel.name })}
+          aria-label={t("chat.placeholder", { channel: channel.name })}
+          aria-autocomplete="list"
+          aria-controls={slashOpen ? slashListId : state.isOpen ? mentionListId : undefined}
+          aria-activedescendant={activeDescendant}
+          disabled={isSending}
+          onChange={onChange}
+          onSelect={mention.onSelect}
+          onKeyDown={onKeyDown}
+        />
+        <div className="composer-tools">
+          <button type="button" className="composer-icon-button composer-gif" aria-label={t("chat.addGif")} title={t("chat.addGif")} disabled={isSending}>
+            GIF
+          </button>
+          <button type="button" className="composer-icon-button composer-emoji" aria-label={t("chat.emoji")} title={t("chat.emoji")} disabled={isSending}>
+            ☺
+          </button>
+          <button
+            type="button"
+            className="composer-send"
+            aria-label={isSending ? t("chat.sending") : t("chat.send")}
+            title={isSending ? t("chat.sending") : t("chat.send")}
+            disabled={!canSend}
+            onClick={() => void send()}
+          >
+            {isSending ? <span className="composer-spinner" aria-hidden="true" /> : <SendIcon />}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function PlusIcon() {
+  return (
+    <svg viewBox="0 0 20 20" width="18" height="18" aria-hidden="true">
+      <path d="M10 4v12M4 10h12" stroke="currentColor" strokeWidth="1.8" strokeLinecap="round" fill="none" />
+    </svg>
+  );
+}
+
+function SendIcon() {
+  return (
+    <svg viewBox="0 0 20 20" width="18" height="18" aria-hidden="true">
+      <path d="M3.5 10 16 4l-4.5 12-2.2-4.8z" fill="currentColor" />
+    </svg>
+  );
+}

@@ -1,0 +1,3 @@
+import "./chat.css";
+
+export { ChannelChatPanel, type ChannelChatPanelProps } from "./ChannelChatPanel";

@@ -1,0 +1,2 @@
+export { setPresence } from "./presence";
+export { PresenceControl } from "./PresenceControl";

@@ -1,0 +1,4 @@
+export { loadServerSnapshot, openServer, refreshServerStructure } from "./snapshot/serverSnapshot";
+export { ServerDock, type ServerDockProps } from "./dock/ServerDock";
+export { ChannelPanel } from "./channels/ChannelPanel";
+export { useServersUi } from "./serversUi";

@@ -1,0 +1,3 @@
+export { SignInView } from "./SignInView";
+export { restoreSession } from "./restoreSession";
+export { exchangeHandoffCode, handledHandoffCodes } from "./handoff";
