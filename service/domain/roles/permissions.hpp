@@ -9,48 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/permissions.hpp"
+
 namespace quorvel::domain {
 
 // Permissions travel as names; inside the service a set of them is a mask over the catalogue
 // index, so combining roles and overrides is plain bit arithmetic.
 using PermissionMask = std::uint32_t;
 
-// The catalogue in its fixed order: every list the service answers follows it.
-inline constexpr std::array<std::string_view, 25> kPermissionNames = {
-    "Administrator",   "ManageServerSettings", "CreateInvites",   "ManageInvites",   "CreateChannels",
-    "EditChannels",    "DeleteChannels",       "ManageChannelOrder", "ManageRoles",   "KickMembers",
-    "MuteMembers",     "MoveMembers",          "ManageMessages",  "AddReactions",    "ManageReactions",
-    "ManageCustomEmoji", "UseExternalEmoji",   "BanMembers",      "TimeoutMembers",  "ViewChannel",
-    "SendMessages",    "ReadMessageHistory",   "Connect",         "Speak",           "Stream",
-};
-
-enum class Permission : unsigned {
-  Administrator,
-  ManageServerSettings,
-  CreateInvites,
-  ManageInvites,
-  CreateChannels,
-  EditChannels,
-  DeleteChannels,
-  ManageChannelOrder,
-  ManageRoles,
-  KickMembers,
-  MuteMembers,
-  MoveMembers,
-  ManageMessages,
-  AddReactions,
-  ManageReactions,
-  ManageCustomEmoji,
-  UseExternalEmoji,
-  BanMembers,
-  TimeoutMembers,
-  ViewChannel,
-  SendMessages,
-  ReadMessageHistory,
-  Connect,
-  Speak,
-  Stream,
-};
+// The catalogue and its order come from the contract shared with the interface
+// (contract/permissions.json); an enumerator's value is the name's position.
+using contract::kPermissionNames;
+using contract::Permission;
+static_assert(kPermissionNames.size() <= 32, "a permission set is a 32-bit mask");
 
 constexpr PermissionMask bit(Permission p) { return PermissionMask{1} << static_cast<unsigned>(p); }
 constexpr PermissionMask kAllPermissions = (PermissionMask{1} << kPermissionNames.size()) - 1;
