@@ -299,6 +299,7 @@ function typingEvent(p: Payload, scope: "channelId" | "conversationId"): void {
   applyTyping(scopeId, { channelId: scopeId, userId, username, displayName: textOrNull(p, "displayName") || username });
 }
 
+// Every event this client handles; a test holds it to the service's list.
 export const HUB_EVENTS = Object.keys(eventTable({ leaveServer: async () => {}, leaveChannel: async () => {} }));
 
 /**
