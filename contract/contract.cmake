@@ -1,4 +1,4 @@
-# The lists the service and the interface must agree on, as C++ headers generated at build time.
+# The lists and limits the service and the interface must agree on, as C++ headers generated at build time.
 # quorvel_contract_headers(<out_var>) adds the rules and returns the headers; a target that lists
 # them among its sources gets them (re)written before it compiles, and includes them as
 # "contract/<name>.hpp" from `QUORVEL_CONTRACT_INCLUDE_DIR`.
@@ -7,7 +7,7 @@ set(QUORVEL_CONTRACT_INCLUDE_DIR "${CMAKE_BINARY_DIR}/generated/contract-include
 
 function(quorvel_contract_headers out_var)
   set(headers "")
-  foreach(entry "permissions:permissions" "error-codes:error_codes" "hub:hub_names")
+  foreach(entry "permissions:permissions" "error-codes:error_codes" "hub:hub_names" "limits:limits")
     string(REPLACE ":" ";" parts "${entry}")
     list(GET parts 0 kind)
     list(GET parts 1 header_name)

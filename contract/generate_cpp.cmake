@@ -1,5 +1,5 @@
 # Writes the C++ header for one contract list. Run at build time:
-#   cmake -DKIND=permissions|error-codes|hub -DINPUT=<json> -DOUTPUT=<header> -P generate_cpp.cmake
+#   cmake -DKIND=permissions|error-codes|hub|limits -DINPUT=<json> -DOUTPUT=<header> -P generate_cpp.cmake
 # A malformed list fails the build here, with the file and the entry named, rather than
 # leaving one side of the contract disagreeing with the other at run time.
 
@@ -68,11 +68,42 @@ elseif(KIND STREQUAL "hub")
   named_constants("${events}" event_constants)
   named_constants("${methods}" method_constants)
   set(body "// Events the service pushes to clients.\n${events_array}\nnamespace hub_event {\n${event_constants}}  // namespace hub_event\n\n// Methods clients invoke on the service.\n${methods_array}\nnamespace hub_method {\n${method_constants}}  // namespace hub_method\n")
+elseif(KIND STREQUAL "limits")
+  # Every member but the description is a limit: a whole number, named in lower camel case, which
+  # becomes `kName` (messageMaxCodePoints -> kMessageMaxCodePoints).
+  string(JSON root_type ERROR_VARIABLE error TYPE "${json}")
+  if(error OR NOT root_type STREQUAL "OBJECT")
+    message(FATAL_ERROR "${INPUT}: must be an object of limits")
+  endif()
+  string(JSON count LENGTH "${json}")
+  if(count EQUAL 0)
+    message(FATAL_ERROR "${INPUT}: names no limit")
+  endif()
+  set(body "// Limits the interface checks before sending and the service enforces on arrival.\n")
+  math(EXPR last "${count} - 1")
+  foreach(index RANGE ${last})
+    string(JSON name MEMBER "${json}" ${index})
+    if(name STREQUAL "description")
+      continue()
+    endif()
+    string(JSON type TYPE "${json}" "${name}")
+    string(JSON value GET "${json}" "${name}")
+    if(NOT name MATCHES "^[a-z][A-Za-z0-9]*$")
+      message(FATAL_ERROR "${INPUT}: \"${name}\" is not a lower camel case name")
+    endif()
+    if(NOT type STREQUAL "NUMBER" OR NOT value MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "${INPUT}: \"${name}\" must be a whole number, not ${value}")
+    endif()
+    string(SUBSTRING "${name}" 0 1 first)
+    string(SUBSTRING "${name}" 1 -1 rest)
+    string(TOUPPER "${first}" first)
+    string(APPEND body "inline constexpr std::size_t k${first}${rest} = ${value};\n")
+  endforeach()
 else()
   message(FATAL_ERROR "unknown contract kind '${KIND}'")
 endif()
 
-set(header "// Generated from contract/${source_name} by contract/generate_cpp.cmake; edit the JSON file.\n#pragma once\n\n#include <array>\n#include <string_view>\n\nnamespace quorvel::contract {\n\n${body}\n}  // namespace quorvel::contract\n")
+set(header "// Generated from contract/${source_name} by contract/generate_cpp.cmake; edit the JSON file.\n#pragma once\n\n#include <array>\n#include <cstddef>\n#include <string_view>\n\nnamespace quorvel::contract {\n\n${body}\n}  // namespace quorvel::contract\n")
 
 # Rewriting an unchanged header would rebuild everything that includes it.
 if(EXISTS "${OUTPUT}")

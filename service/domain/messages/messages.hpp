@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "contract/limits.hpp"
 #include "domain/servers/servers.hpp"
 #include "store/database.hpp"
 
 namespace quorvel::domain {
 
-// The longest message text, in code points.
-inline constexpr std::size_t kMaxMessageLength = 4000;
+// The longest message text, in code points: the interface blocks sending past the same figure.
+inline constexpr std::size_t kMaxMessageLength = contract::kMessageMaxCodePoints;
 
 // A text channel as one member sees it: what every message request checks, loaded once.
 struct ChannelAccess {
