@@ -487,7 +487,7 @@ TEST_F(Messages, BotCommandsAnswerInTheChannel) {
   ASSERT_EQ(answer.status, 201) << answer.body;
   auto message = answer.json();
   EXPECT_EQ(message["authorId"], std::string(domain::kBotUserId));
-  EXPECT_TRUE(std::regex_match(message["content"].get<std::string>(), std::regex("ada rolled ([1-9]|1[0-9]|20) on a 20-sided die\\.")))
+  EXPECT_TRUE(std::regex_match(message["content"].get<std::string>(), std::regex("ada 20 yüzlü zar attı: ([1-9]|1[0-9]|20)\\.")))
       << message["content"];
   EXPECT_EQ(as_bob.next("NewMessage"), message);
   EXPECT_EQ(run({{"commandId", echo}, {"rawInput", "/echo  say  this "}}).json()["content"], "say  this");

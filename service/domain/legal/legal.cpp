@@ -11,20 +11,64 @@ namespace {
   throw std::invalid_argument("legal catalog: " + where + " " + what);
 }
 
+bool filled_text(const nlohmann::json& value) {
+  return value.is_string() && !value.get_ref<const std::string&>().empty();
+}
+
+// A text people read comes in every language the service speaks: {"tr": "...", "en": "..."}.
+bool local_text(const nlohmann::json& value) {
+  if (!value.is_object()) return false;
+  for (auto language : {Language::tr, Language::en}) {
+    auto it = value.find(language_code(language));
+    if (it == value.end() || !filled_text(*it)) return false;
+  }
+  return true;
+}
+
 void require_text(const nlohmann::json& object, const char* member, const std::string& where) {
   auto it = object.find(member);
-  if (it == object.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
-    invalid(where, std::string("needs a non-empty text '") + member + "'");
+  if (it == object.end() || !filled_text(*it)) invalid(where, std::string("needs a non-empty text '") + member + "'");
+}
+
+void require_local_text(const nlohmann::json& object, const char* member, const std::string& where) {
+  auto it = object.find(member);
+  if (it == object.end() || !local_text(*it)) {
+    invalid(where, std::string("needs '") + member + "' as non-empty texts under \"tr\" and \"en\"");
   }
 }
 
-void require_text_list(const nlohmann::json& object, const char* member, const std::string& where) {
+void require_local_text_list(const nlohmann::json& object, const char* member, const std::string& where) {
   auto it = object.find(member);
   if (it == object.end()) return;
   if (!it->is_array()) invalid(where, std::string("'") + member + "' must be a list of texts");
-  for (const auto& item : *it) {
-    if (!item.is_string()) invalid(where, std::string("'") + member + "' must be a list of texts");
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    if (!local_text((*it)[i])) {
+      invalid(where, std::string("'") + member + "' entry " + std::to_string(i + 1) +
+                         " needs non-empty texts under \"tr\" and \"en\"");
+    }
   }
+}
+
+// The stored text in one language. A plain text stands for every language.
+nlohmann::json text_in(const nlohmann::json& text, Language language) {
+  if (!text.is_object()) return text;
+  auto it = text.find(language_code(language));
+  return it != text.end() ? *it : text.value(language_code(Language::tr), nlohmann::json(""));
+}
+
+// A stored document ({"tr", "en"} texts) in the shape the client reads: one text per field.
+nlohmann::json document_in(nlohmann::json document, Language language) {
+  for (const char* member : {"title", "summary", "eyebrow"}) {
+    if (document.contains(member)) document[member] = text_in(document[member], language);
+  }
+  for (auto& section : document["sections"]) {
+    if (section.contains("title")) section["title"] = text_in(section["title"], language);
+    for (const char* member : {"paragraphs", "bullets"}) {
+      if (!section.contains(member)) continue;
+      for (auto& text : section[member]) text = text_in(text, language);
+    }
+  }
+  return document;
 }
 
 }  // namespace
@@ -41,7 +85,8 @@ nlohmann::json parse_legal_catalog(std::string_view text) {
     const auto& doc = documents[i];
     std::string where = "document " + std::to_string(i + 1);
     if (!doc.is_object()) invalid(where, "must be an object");
-    for (const char* member : {"slug", "version", "title", "summary", "eyebrow", "updatedAt"}) require_text(doc, member, where);
+    for (const char* member : {"slug", "version", "updatedAt"}) require_text(doc, member, where);
+    for (const char* member : {"title", "summary", "eyebrow"}) require_local_text(doc, member, where);
     if (!doc.contains("requiredForRegistration") || !doc["requiredForRegistration"].is_boolean()) {
       invalid(where, "needs a boolean 'requiredForRegistration'");
     }
@@ -51,9 +96,9 @@ nlohmann::json parse_legal_catalog(std::string_view text) {
       const auto& section = doc["sections"][k];
       std::string section_where = where + " section " + std::to_string(k + 1);
       if (!section.is_object()) invalid(section_where, "must be an object");
-      require_text(section, "title", section_where);
-      require_text_list(section, "paragraphs", section_where);
-      require_text_list(section, "bullets", section_where);
+      require_local_text(section, "title", section_where);
+      require_local_text_list(section, "paragraphs", section_where);
+      require_local_text_list(section, "bullets", section_where);
     }
   }
   return documents;
@@ -80,10 +125,10 @@ void seed_legal_documents(store::Session& session, const nlohmann::json& documen
   tx.commit();
 }
 
-nlohmann::json current_legal_documents(store::Session& session) {
+nlohmann::json current_legal_documents(store::Session& session, Language language) {
   auto st = session.statement("SELECT document FROM legal_documents WHERE is_current = 1 ORDER BY position");
   auto documents = nlohmann::json::array();
-  while (st.step()) documents.push_back(nlohmann::json::parse(st.text(0)));
+  while (st.step()) documents.push_back(document_in(nlohmann::json::parse(st.text(0)), language));
   return documents;
 }
 

@@ -11,7 +11,7 @@ namespace quorvel::domain {
 
 namespace {
 
-nlohmann::json command(const char* id, const char* name, const char* description, nlohmann::json options) {
+nlohmann::json command(const char* id, const char* name, std::string_view description, nlohmann::json options) {
   return {
       {"id", id},
       {"name", name},
@@ -29,6 +29,11 @@ constexpr int kMinSides = 2;
 constexpr int kMaxSides = 1000;
 constexpr std::size_t kMaxEchoLength = 2000;
 
+constexpr LocalText kRollDescription{"Zar atar; başka bir sayı vermezsen zar altı yüzlüdür.",
+                                     "Rolls a die; six sides unless you name more."};
+constexpr LocalText kFlipDescription{"Yazı tura atar.", "Flips a coin."};
+constexpr LocalText kEchoDescription{"Yazdığını bot olarak tekrarlar.", "Repeats your text as the bot."};
+
 [[noreturn]] void invalid(const char* code, const std::string& message, nlohmann::json metadata = nlohmann::json::object()) {
   throw http::ApiError(400, code, message, std::move(metadata));
 }
@@ -37,7 +42,7 @@ constexpr std::size_t kMaxEchoLength = 2000;
   invalid("messages.command_validation_failed", message, std::move(metadata));
 }
 
-std::string roll(const std::string& arguments, const std::string& invoker) {
+std::string roll(const std::string& arguments, const std::string& invoker, Language language) {
   int sides = 6;
   if (!arguments.empty()) {
     auto [end, error] = std::from_chars(arguments.data(), arguments.data() + arguments.size(), sides);
@@ -46,13 +51,17 @@ std::string roll(const std::string& arguments, const std::string& invoker) {
                         {{"option", "sides"}, {"min", kMinSides}, {"max", kMaxSides}});
     }
   }
-  auto value = 1 + static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(sides)));
-  return invoker + " rolled " + std::to_string(value) + " on a " + std::to_string(sides) + "-sided die.";
+  auto value = std::to_string(1 + static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(sides))));
+  if (language == Language::en) return invoker + " rolled " + value + " on a " + std::to_string(sides) + "-sided die.";
+  return invoker + " " + std::to_string(sides) + " yüzlü zar attı: " + value + ".";
 }
 
-std::string flip(const std::string& arguments, const std::string& invoker) {
+std::string flip(const std::string& arguments, const std::string& invoker, Language language) {
   if (!arguments.empty()) validation_failed("/flip takes no options.");
-  return invoker + " flipped a coin: " + (randombytes_uniform(2) == 0 ? "heads." : "tails.");
+  bool heads = randombytes_uniform(2) == 0;
+  if (language == Language::en) return invoker + " flipped a coin: " + (heads ? "heads." : "tails.");
+  // Tura is the emblem side, yazı the side with the value written on it.
+  return invoker + " yazı tura attı: " + (heads ? "tura geldi." : "yazı geldi.");
 }
 
 std::string echo(const std::string& arguments) {
@@ -65,10 +74,11 @@ std::string echo(const std::string& arguments) {
 
 }  // namespace
 
-std::string answer_command(std::string_view command_id, std::string_view raw_input, const std::string& invoker_name) {
+std::string answer_command(std::string_view command_id, std::string_view raw_input, const std::string& invoker_name,
+                           Language language) {
   if (trim(command_id).empty()) invalid("messages.command_selection_required", "You need to choose a command.");
   const nlohmann::json* command = nullptr;
-  static const auto commands = builtin_bot_commands();
+  static const auto commands = builtin_bot_commands(Language::tr);
   for (const auto& c : commands) {
     if (c["id"].get<std::string>() == command_id) command = &c;
   }
@@ -85,8 +95,8 @@ std::string answer_command(std::string_view command_id, std::string_view raw_inp
     invalid("messages.command_name_mismatch", "The selected command does not match the submitted command name.",
             {{"expected", (*command)["name"]}, {"received", name}});
   }
-  if (command_id == kRollId) return roll(arguments, invoker_name);
-  if (command_id == kFlipId) return flip(arguments, invoker_name);
+  if (command_id == kRollId) return roll(arguments, invoker_name, language);
+  if (command_id == kFlipId) return flip(arguments, invoker_name, language);
   if (command_id == kEchoId) return echo(arguments);
   throw std::logic_error("a listed command has no answer");
 }
@@ -100,12 +110,11 @@ void ensure_bot_account(store::Session& session) {
       .run();
 }
 
-nlohmann::json builtin_bot_commands() {
+nlohmann::json builtin_bot_commands(Language language) {
   return nlohmann::json::array({
-      command(kRollId, "roll", "Rolls a die; six sides unless you name more.",
-              nlohmann::json::array({{{"name", "sides"}, {"required", false}}})),
-      command(kFlipId, "flip", "Flips a coin.", nlohmann::json::array()),
-      command(kEchoId, "echo", "Repeats your text as the bot.",
+      command(kRollId, "roll", kRollDescription.in(language), nlohmann::json::array({{{"name", "sides"}, {"required", false}}})),
+      command(kFlipId, "flip", kFlipDescription.in(language), nlohmann::json::array()),
+      command(kEchoId, "echo", kEchoDescription.in(language),
               nlohmann::json::array({{{"name", "text"}, {"required", true}}})),
   });
 }

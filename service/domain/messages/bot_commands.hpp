@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/common/language.hpp"
 #include "store/database.hpp"
 
 namespace quorvel::domain {
@@ -16,12 +17,15 @@ inline constexpr std::string_view kBotUserId = "00000000-0000-4000-8000-00000000
 // so nobody can sign in as it.
 void ensure_bot_account(store::Session& session);
 
-// The commands the built-in bot offers in every server, as ServerCommand records.
-nlohmann::json builtin_bot_commands();
+// The commands the built-in bot offers in every server, as ServerCommand records, described in
+// `language`.
+nlohmann::json builtin_bot_commands(Language language);
 
 // The bot's answer to an invocation: the text it posts in the channel. `raw_input` is what the
 // member typed ("/roll 20"); `invoker_name` is how the answer names them. Throws 400 with a
-// `messages.command_*` code when the selection or the input does not fit the command.
-std::string answer_command(std::string_view command_id, std::string_view raw_input, const std::string& invoker_name);
+// `messages.command_*` code when the selection or the input does not fit the command. The answer
+// is written in the invoker's `language` and stays so: it is a message like any other.
+std::string answer_command(std::string_view command_id, std::string_view raw_input, const std::string& invoker_name,
+                           Language language);
 
 }  // namespace quorvel::domain

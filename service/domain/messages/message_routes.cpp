@@ -244,7 +244,7 @@ Reply run_command(Services& s, RequestContext& ctx) {
       st.step();
       invoker = st.text(0);
     }
-    auto answer = answer_command(command_id, raw_input, invoker);
+    auto answer = answer_command(command_id, raw_input, invoker, request_language(ctx.request()));
     posted = post_message(session, access, std::string(kBotUserId), answer, std::nullopt, std::nullopt, now);
     tx.commit();
   }

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "domain/common/crypto.hpp"
+#include "domain/common/language.hpp"
 #include "domain/common/validation.hpp"
 #include "domain/servers/member_access.hpp"
 #include "domain/servers/server_domain.hpp"
@@ -19,6 +20,8 @@ using nlohmann::json;
 
 constexpr std::size_t kMaxRoleNameLength = 64;
 constexpr std::size_t kMaxRolesPerServer = 250;
+// What a role is called until someone names it, in the language of whoever made it.
+constexpr LocalText kNewRoleName{"Yeni rol", "New role"};
 
 [[noreturn]] void role_not_found() { throw ApiError(404, "roles.role_not_found", "Role not found."); }
 
@@ -105,7 +108,7 @@ Reply create_role(Services& s, const ServerEvents& events, RequestContext& ctx) 
     }
     RoleRow role;
     role.id = new_uuid();
-    role.name = "New role";
+    role.name = kNewRoleName.in(request_language(ctx.request()));
     role.position = 1;
     apply_role_fields(view, ctx, role);
     session.statement("UPDATE roles SET position = position + 1 WHERE server_id = ?1 AND is_system_default = 0")

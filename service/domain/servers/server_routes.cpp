@@ -245,7 +245,7 @@ http::Handler members_only(Services& s, Answer answer) {
       auto session = s.db.session();
       caller_as_member(session, ctx);
     }
-    return Reply(answer());
+    return Reply(answer(ctx));
   };
 }
 
@@ -338,10 +338,10 @@ void add_server_routes(http::Router& router, Services& s, const ServerEvents& e)
   });
   router.add("GET", "/servers/{serverId}/members/directory", [&s](RequestContext& ctx) { return Reply(member_directory(s, ctx)); });
   router.add("GET", "/servers/{serverId}/read-states", [&s](RequestContext& ctx) { return Reply(read_states(s, ctx)); });
-  router.add("GET", "/servers/{serverId}/commands", members_only(s, [] { return builtin_bot_commands(); }));
+  router.add("GET", "/servers/{serverId}/commands", members_only(s, [](const RequestContext& ctx) { return builtin_bot_commands(request_language(ctx.request())); }));
   // Custom emojis and voice rooms arrive with their own features; a server has none yet.
-  router.add("GET", "/servers/{serverId}/emojis", members_only(s, [] { return json::array(); }));
-  router.add("GET", "/servers/{serverId}/voice-state", members_only(s, [] { return json::array(); }));
+  router.add("GET", "/servers/{serverId}/emojis", members_only(s, [](const RequestContext&) { return json::array(); }));
+  router.add("GET", "/servers/{serverId}/voice-state", members_only(s, [](const RequestContext&) { return json::array(); }));
 }
 
 }  // namespace quorvel::domain
