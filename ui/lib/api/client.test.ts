@@ -1,12 +1,15 @@
-import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi, type Mock } from "vitest";
+import { AxiosHeaders, type AxiosAdapter } from "axios";
+import type { LocalePreference } from "../stores/useSettingsStore";
 import type { AuthResult, CurrentUser } from "../records";
+import { useSettingsStore } from "../stores/useSettingsStore";
 import { useAuthStore } from "../stores/useAuthStore";
 import { api } from "./client";
 import { setPageReloader } from "./pageReload";
 import { installRealtimeControl } from "./realtimeControl";
 import { serverApi } from "./serverApi";
 import { inviteApi } from "./userApi";
-import { authorizedFetch, getValidAccessToken } from "./session";
+import { authorizedFetch, bareClient, getValidAccessToken } from "./session";
 import { fakeJwt, installFakeTransport, nowSeconds, type Route } from "./testSupport";
 
 const user: CurrentUser = {
@@ -249,5 +252,49 @@ describe("authorizedFetch", () => {
     vi.stubGlobal("fetch", vi.fn(async () => new Response(null, { status: 401 })));
     expect((await authorizedFetch("http://127.0.0.1:1/api/friends"))?.status).toBe(401);
     expect(reload).not.toHaveBeenCalled();
+  });
+});
+
+describe("request language", () => {
+  /** Answers every request of `client` with 200 and keeps the language each one asked for. */
+  function recordLanguages(client: typeof api): (string | null)[] {
+    const seen: (string | null)[] = [];
+    const previous = client.defaults.adapter;
+    const adapter: AxiosAdapter = async (config) => {
+      seen.push(AxiosHeaders.from(config.headers).get("Accept-Language")?.toString() ?? null);
+      return { data: {}, status: 200, statusText: "OK", headers: {}, config, request: {} };
+    };
+    client.defaults.adapter = adapter;
+    onTestFinished(() => {
+      client.defaults.adapter = previous;
+    });
+    return seen;
+  }
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+    useSettingsStore.setState({ localePreference: "system" });
+  });
+
+  it.each<[LocalePreference, string, string]>([
+    ["tr", "en-US", "tr"],
+    ["en", "tr-TR", "en"],
+    ["system", "en-GB", "en"],
+    ["system", "de-DE", "tr"],
+    ["system", "", "tr"],
+  ])("preference %s on a %j platform asks for %s on every client", async (preference, platform, expected) => {
+    useSettingsStore.setState({ localePreference: preference });
+    vi.spyOn(navigator, "language", "get").mockReturnValue(platform);
+    storeSessionItems(tokenFor(900));
+    const fromApi = recordLanguages(api);
+    await api.get("/servers");
+    await api.get("/legal/catalog");
+    const fromRefresh = recordLanguages(bareClient);
+    await bareClient.post("http://127.0.0.1:1/api/auth/refresh", { token: "refresh-1" });
+    const fetchMock = vi.fn(async (_url: string, _init: RequestInit) => new Response(null, { status: 200 }));
+    vi.stubGlobal("fetch", fetchMock);
+    await authorizedFetch("http://127.0.0.1:1/api/friends", { headers: { "Content-Type": "application/json" } });
+    const fetched = fetchMock.mock.calls.map(([, init]) => new Headers(init.headers).get("Accept-Language"));
+    expect([...fromApi, ...fromRefresh, ...fetched]).toEqual([expected, expected, expected, expected]);
   });
 });

@@ -1,4 +1,5 @@
 import axios, { AxiosHeaders, type AxiosError, type InternalAxiosRequestConfig } from "axios";
+import { currentLanguage } from "../i18n/language";
 import { clearStoredSession } from "./persistedSession";
 import { reloadPage } from "./pageReload";
 import { stopRealtime } from "./realtimeControl";
@@ -25,6 +26,8 @@ const REQUEST_MIN_VALIDITY_SECONDS = 45;
 const PLATFORM_RESTRICTION_MARKERS = ["platform genelinde", "platform-wide"];
 
 api.interceptors.request.use(async (config) => {
+  // The service writes its own texts (agreements, names it gives new things) in this language.
+  config.headers.set("Accept-Language", currentLanguage());
   // The repeat after a 401 already carries the renewed token.
   if (config._retry && config.headers.has("Authorization")) return config;
   const token = await getValidAccessToken({ minValiditySeconds: REQUEST_MIN_VALIDITY_SECONDS });

@@ -1,5 +1,6 @@
 import axios from "axios";
 import type { AuthResult } from "../records";
+import { currentLanguage } from "../i18n/language";
 import { useAuthStore } from "../stores/useAuthStore";
 import { clearStoredSession, writeSessionRecords } from "./persistedSession";
 import { reloadPage } from "./pageReload";
@@ -13,6 +14,10 @@ import { readToken } from "./tokenStore";
  * token and a failure here can never start another refresh.
  */
 export const bareClient = axios.create({ headers: { "Content-Type": "application/json" } });
+bareClient.interceptors.request.use((config) => {
+  config.headers.set("Accept-Language", currentLanguage());
+  return config;
+});
 
 let refreshPromise: Promise<AuthResult | null> | null = null;
 let restartRealtimeRequested = false;
@@ -123,6 +128,7 @@ export interface AuthorizedFetchOptions {
 function withBearer(init: RequestInit, token: string): RequestInit {
   const headers = new Headers(init.headers);
   headers.set("Authorization", `Bearer ${token}`);
+  headers.set("Accept-Language", currentLanguage());
   return { ...init, headers };
 }
 
