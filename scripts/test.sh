@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: C++ units and service tests (ctest), interface units (Vitest), end-to-end
-# tests against the real local service in Debian's Chromium, and the host tests in a real
-# WebKitGTK window under Xvfb. Each stage prints its runner's own summary.
+# Runs every test: C++ units and service tests (ctest, then again built with the address and
+# undefined-behaviour sanitizers), interface units (Vitest), end-to-end tests against the real
+# local service in Debian's Chromium, and the host tests in a real WebKitGTK window under Xvfb.
+# Each stage prints its runner's own summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 # Plain output: CI reads the runners' own summary lines.
@@ -13,6 +14,9 @@ stage() { echo; echo "==== $1"; }
 
 stage "C++ tests (ctest)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2 || failed+=(ctest)
+
+stage "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer (own build folder)"
+scripts/sanitizer-tests.sh || failed+=(sanitizers)
 
 stage "interface lint (layers and hook rules)"
 (cd ui && npx eslint .) || failed+=(lint)

@@ -528,6 +528,9 @@ TEST(Fanout, APeerThatStopsReadingIsDroppedWhileOthersGetEverything) {
   read_all.join();
   EXPECT_EQ(received.load(), kMessages);
   server.stop();
+  // Each session holds its handler, and this handler holds the sessions it saw open.
+  std::lock_guard lock(collect->mutex);
+  collect->open.clear();
 }
 
 }  // namespace
