@@ -1,6 +1,7 @@
 #include "app/startup.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
 
   platform::ApplicationOptions options;
   options.automation = config::build::development && has_automation_argument(arguments);
+  options.compositing = compositing_request(arguments, std::getenv(platform::compositing_variable.data()));
+  if (options.compositing.error) std::fprintf(stderr, "quorvel: %s\n", options.compositing.error->c_str());
   auto application = factory(options);
   platform::Application& app = *application;
 

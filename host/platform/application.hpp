@@ -10,6 +10,7 @@
 #include "bridge/events.hpp"
 #include "config/app_config.hpp"
 #include "platform/autostart.hpp"
+#include "platform/compositing.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/deep_links.hpp"
 #include "platform/global_shortcuts.hpp"
@@ -66,6 +67,8 @@ using CallHandler = std::function<void(bridge::Invocation, bridge::Responder)>;
 struct ApplicationOptions {
   // Lets the web driver take over the window for automated tests (development builds only).
   bool automation = false;
+  // Accelerated compositing forced on or off, or left to the GL renderer in use.
+  CompositingRequest compositing;
 };
 
 // The platform's application object: event loop, windows and the services registered on it.

@@ -61,7 +61,8 @@ class GtkHostApplication final : public Application {
     hooks.emit = [this](std::string_view event, const bridge::Json& payload) {
       if (events_) events_->emit(event, payload);
     };
-    main_window_ = std::make_unique<gtk::MainWindow>(context, options_.automation, std::move(hooks));
+    main_window_ = std::make_unique<gtk::MainWindow>(context, options_.automation, options_.compositing,
+                                                     std::move(hooks));
 
     if (setup_) {
       if (auto error = setup_(*this, context)) {

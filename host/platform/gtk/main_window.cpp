@@ -11,6 +11,7 @@
 #include "bridge/call_key.hpp"
 #include "bridge/page_script.hpp"
 #include "bridge/staged_bytes.hpp"
+#include "platform/gtk/gl_renderer.hpp"
 #include "platform/gtk/web_context.hpp"
 
 namespace quorvel::platform::gtk {
@@ -106,9 +107,10 @@ GdkPixbuf* pixbuf_from_png(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
-MainWindow::MainWindow(const config::Context& context, bool automation, Hooks hooks)
+MainWindow::MainWindow(const config::Context& context, bool automation, const CompositingRequest& compositing,
+                       Hooks hooks)
     : context_(context), label_(context.window.label), hooks_(std::move(hooks)), call_key_(bridge::new_call_key()) {
-  create_web_view(automation);
+  create_web_view(automation, compositing);
   create_window();
 }
 
@@ -116,7 +118,7 @@ MainWindow::~MainWindow() {
   if (window_) gtk_widget_destroy(window_);
 }
 
-void MainWindow::create_web_view(bool automation) {
+void MainWindow::create_web_view(bool automation, const CompositingRequest& compositing) {
   WebKitWebContext* web_context = application_web_context(context_);
   if (automation) {
     webkit_web_context_set_automation_allowed(web_context, TRUE);
@@ -162,11 +164,31 @@ void MainWindow::create_web_view(bool automation) {
   webkit_settings_set_enable_developer_extras(settings, context_.development);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, context_.development);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  choose_compositing(compositing);
 
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&MainWindow::decide_policy), this);
   if (!context_.development) {
     g_signal_connect(web_view_, "context-menu", G_CALLBACK(suppress_context_menu), nullptr);
   }
+}
+
+// Runs before the page loads, so the first frame is already drawn the chosen way. The
+// renderer is only queried when nothing forces the choice.
+void MainWindow::choose_compositing(const CompositingRequest& compositing) {
+  std::optional<std::string> renderer;
+  if (compositing.choice == CompositingChoice::automatic) {
+    renderer = query_gl_renderer(gtk_widget_get_display(GTK_WIDGET(web_view_)));
+  }
+  const CompositingDecision decision = decide_compositing(renderer, compositing.choice);
+  WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+  set_accelerated_compositing(settings, decision.accelerated);
+  const bool applied = accelerated_compositing(settings);
+  const std::string renderer_text =
+      renderer ? *renderer
+               : (compositing.choice == CompositingChoice::automatic ? "unavailable" : "not queried");
+  const std::string why = compositing.source.empty() ? decision.reason : decision.reason + " by " + compositing.source;
+  std::fprintf(stderr, "quorvel: accelerated compositing %s (%s; GL renderer: %s)\n", applied ? "on" : "off",
+               why.c_str(), renderer_text.c_str());
 }
 
 void MainWindow::create_window() {

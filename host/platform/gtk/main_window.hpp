@@ -22,7 +22,8 @@ class MainWindow final : public Window {
     std::function<void(std::string_view, const bridge::Json&)> emit;
   };
 
-  MainWindow(const config::Context& context, bool automation, Hooks hooks);
+  MainWindow(const config::Context& context, bool automation, const CompositingRequest& compositing,
+             Hooks hooks);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -48,7 +49,8 @@ class MainWindow final : public Window {
   GtkWindow* gtk_window() const { return GTK_WINDOW(window_); }
 
  private:
-  void create_web_view(bool automation);
+  void create_web_view(bool automation, const CompositingRequest& compositing);
+  void choose_compositing(const CompositingRequest& compositing);
   void create_window();
   static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                 gpointer self);
