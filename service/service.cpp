@@ -11,6 +11,7 @@
 #include "domain/accounts/sessions.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/downloads/downloads.hpp"
+#include "domain/friends/friends.hpp"
 #include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
 #include "domain/servers/server_domain.hpp"
@@ -70,6 +71,7 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   domain::add_user_routes(*api_, *services_);
   domain::add_legal_routes(*api_, *services_);
   domain::add_server_domain_routes(*api_, *services_, server_events_);
+  domain::add_friend_routes(*api_, *services_);
 
   frontend_ = std::make_unique<http::Frontend>(settings_.allowed_origins, settings_.web_root);
   frontend_->mount("/api", *api_);

@@ -202,6 +202,38 @@ CREATE TABLE notifications (
 );
 CREATE INDEX notifications_user_unread ON notifications(user_id, read_at);
 )sql"},
+    {5, R"sql(
+-- One row per pair of users with a request between them or a friendship. `pair_key` (the two
+-- ids in sorted order) keeps a pair to one row whoever asked; `requester_id` is who asked last.
+-- `status` is 'pending', 'accepted' or 'rejected'; a withdrawn request or an ended friendship
+-- deletes the row. `id` is the request's id and changes with every new request.
+CREATE TABLE friendships (
+  id TEXT NOT NULL UNIQUE,
+  pair_key TEXT PRIMARY KEY,
+  requester_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  addressee_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  status TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  responded_at TEXT
+);
+CREATE INDEX friendships_requester ON friendships(requester_id, status);
+CREATE INDEX friendships_addressee ON friendships(addressee_id, status);
+CREATE TABLE user_blocks (
+  blocker_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  blocked_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (blocker_id, blocked_id)
+);
+CREATE INDEX user_blocks_blocked ON user_blocks(blocked_id);
+-- Private notes: readable only by their author, whoever the target is.
+CREATE TABLE user_notes (
+  author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  target_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (author_id, target_id)
+);
+)sql"},
 };
 
 }  // namespace

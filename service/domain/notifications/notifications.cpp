@@ -142,8 +142,8 @@ NotificationDelivery store_notification(store::Session& session, const Notificat
   auto id = new_uuid();
   session
       .statement(
-          "INSERT INTO notifications (id, user_id, type, actor_id, server_id, channel_id, message_id, title, body, created_at) "
-          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+          "INSERT INTO notifications (id, user_id, type, actor_id, server_id, channel_id, message_id, title, body, "
+          "created_at, friendship_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
       .bind(1, id)
       .bind(2, d.user_id)
       .bind(3, d.type)
@@ -154,6 +154,7 @@ NotificationDelivery store_notification(store::Session& session, const Notificat
       .bind(8, d.title)
       .bind(9, d.body)
       .bind(10, now)
+      .bind(11, d.friendship_id)
       .run();
   auto st = session.statement(std::string(kNotificationSelect) + "WHERE n.id = ?1");
   st.bind(1, id);

@@ -15,11 +15,14 @@ namespace quorvel::domain {
 inline constexpr const char* kUserTagged = "user_tagged";
 inline constexpr const char* kRoleTagged = "role_tagged";
 inline constexpr const char* kReplyReceived = "reply_received";
+inline constexpr const char* kFriendRequestReceived = "friend_request_received";
+inline constexpr const char* kFriendRequestAccepted = "friend_request_accepted";
 
 struct NotificationDraft {
   std::string user_id;  // who receives it
   std::string type;
   std::optional<std::string> actor_id;
+  std::optional<std::string> friendship_id;
   std::optional<std::string> server_id;
   std::optional<std::string> channel_id;
   std::optional<std::string> message_id;
