@@ -53,9 +53,16 @@ function pssKiB(pid) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-async function measureHost() {
+// The host as it starts by default (compositing chosen from the GL renderer) and with
+// accelerated compositing forced on, which is what it did before it looked at the renderer.
+const hostModes = [
+  { name: "host", args: [] },
+  { name: "host_compositing_on", args: ["--compositing=on"] },
+];
+
+async function measureHost(args) {
   const started = Date.now();
-  const session = await HostSession.start();
+  const session = await HostSession.start({ args });
   try {
     const paint = await waitFor("first paint in the host", () => session.execute(paintScript));
     return { ms: paint - started, pss: pssKiB(session.hostPid) };
@@ -110,21 +117,23 @@ async function measureChromium(url) {
 
 const server = await serveDist();
 const url = `http://127.0.0.1:${server.address().port}/`;
-const host = [];
+const host = Object.fromEntries(hostModes.map((m) => [m.name, []]));
 const browser = [];
 for (let i = 0; i < runs; i++) {
-  host.push(await measureHost());
+  for (const mode of hostModes) host[mode.name].push(await measureHost(mode.args));
   browser.push(await measureChromium(url));
 }
 server.close();
 
-const hostMs = median(host.map((r) => r.ms));
 const chromeMs = median(browser.map((r) => r.ms));
-const hostPss = median(host.map((r) => r.pss)) / 1024;
 const chromePss = median(browser.map((r) => r.pss)) / 1024;
-console.log(`startup.host.first_paint: ${hostMs.toFixed(0)} ms`);
 console.log(`startup.chromium.first_paint: ${chromeMs.toFixed(0)} ms`);
-console.log(`startup.first_paint_ratio: ${(hostMs / chromeMs).toFixed(2)} x`);
-console.log(`startup.host.pss: ${hostPss.toFixed(1)} MiB`);
 console.log(`startup.chromium.pss: ${chromePss.toFixed(1)} MiB`);
-console.log(`startup.pss_ratio: ${(hostPss / chromePss).toFixed(2)} x`);
+for (const mode of hostModes) {
+  const hostMs = median(host[mode.name].map((r) => r.ms));
+  const hostPss = median(host[mode.name].map((r) => r.pss)) / 1024;
+  console.log(`startup.${mode.name}.first_paint: ${hostMs.toFixed(0)} ms`);
+  console.log(`startup.${mode.name}.first_paint_ratio: ${(hostMs / chromeMs).toFixed(2)} x`);
+  console.log(`startup.${mode.name}.pss: ${hostPss.toFixed(1)} MiB`);
+  console.log(`startup.${mode.name}.pss_ratio: ${(hostPss / chromePss).toFixed(2)} x`);
+}

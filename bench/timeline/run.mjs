@@ -221,13 +221,18 @@ async function chromiumRun(origin) {
   }
 }
 
-async function webkitRun(origin) {
-  const { HostSession } = await import("../../host/tests/gui/support/host.mjs");
-  const data = await fixture(origin, "w");
-  const session = await HostSession.start({ env: { QUORVEL_API_ORIGIN: origin } });
+// The host window as it starts by default (compositing chosen from the GL renderer) and, with
+// `engine` webkitgtk_compositing_on, forced onto the GPU path as it was before.
+async function webkitRun(origin, engine, args, tag) {
+  const { HostSession, forgetStoredSession } = await import("../../host/tests/gui/support/host.mjs");
+  const data = await fixture(origin, tag);
+  await forgetStoredSession(); // a window run before this one left its sign-in in the keyring
+  const session = await HostSession.start({ args, env: { QUORVEL_API_ORIGIN: origin } });
   try {
     await session.signIn(data.reader);
-    await measure("webkitgtk", (script) => session.execute(script), origin, data);
+    const decision = session.hostLog().match(/accelerated compositing (on|off)/)?.[1] ?? "unknown";
+    console.log(`${engine}.compositing: ${decision}`);
+    await measure(engine, (script) => session.execute(script), origin, data);
   } finally {
     await session.stop();
   }
@@ -237,7 +242,10 @@ const service = await startService();
 try {
   console.log(`loaded: ${loaded} messages, arrivals: ${arrivals} at ${rate}/s`);
   await chromiumRun(service.origin);
-  if (withWebKit) await webkitRun(service.origin);
+  if (withWebKit) {
+    await webkitRun(service.origin, "webkitgtk", [], "w");
+    await webkitRun(service.origin, "webkitgtk_compositing_on", ["--compositing=on"], "g");
+  }
 } finally {
   service.stop();
 }
