@@ -1,6 +1,6 @@
 // Presence as other people see it: a user's chosen status shows only while the user has an
-// open realtime connection. The server domain fills the hub's audience hooks; friendships have
-// no feature of their own yet, so each test names the friends it needs through the hook.
+// open realtime connection. The server and friends domains fill the hub's audience hooks; each
+// test here names the friends it needs through the hook instead of going through requests.
 #include "support/accounts.hpp"
 #include "support/hub_client.hpp"
 #include "support/servers.hpp"
