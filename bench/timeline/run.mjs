@@ -226,7 +226,8 @@ async function chromiumRun(origin) {
 async function webkitRun(origin, engine, args, tag) {
   const { HostSession, forgetStoredSession } = await import("../../host/tests/gui/support/host.mjs");
   const data = await fixture(origin, tag);
-  await forgetStoredSession(); // a window run before this one left its sign-in in the keyring
+  // A window run before this one left its sign-in in the keyring; nothing stored is fine too.
+  await forgetStoredSession().catch(() => {});
   const session = await HostSession.start({ args, env: { QUORVEL_API_ORIGIN: origin } });
   try {
     await session.signIn(data.reader);
