@@ -28,6 +28,17 @@ const SHOWN_WITH_THE_CALLERS_FALLBACK = [
   "channels.name_too_long",
   "channels.topic_too_long",
   "channels.type_invalid",
+  "friends.already_friends",
+  "friends.block_not_found",
+  "friends.friend_not_found",
+  "friends.request_action_forbidden",
+  "friends.request_already_sent",
+  "friends.request_blocked",
+  "friends.request_not_found",
+  "friends.request_not_pending",
+  "friends.search_query_invalid",
+  "friends.target_invalid",
+  "friends.user_not_found",
   "hub.busy",
   "hub.connection_not_found",
   "moderation.member_list_limit_invalid",
@@ -56,8 +67,10 @@ const SHOWN_WITH_THE_CALLERS_FALLBACK = [
   "server.internal_error",
   "servers.name_too_long",
   "users.display_name_invalid",
+  "users.note_invalid",
   "users.status_invalid",
   "users.update_empty",
+  "users.user_not_found",
 ];
 
 describe("lists shared with the service", () => {
