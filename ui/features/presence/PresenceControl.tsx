@@ -1,5 +1,6 @@
 import { useRef, useState } from "react";
 import { useI18n } from "../../lib/i18n";
+import type { PresenceStatus } from "../../lib/records";
 import { usePresenceStore } from "../../lib/stores/usePresenceStore";
 import { useRealtimeStore } from "../../lib/stores/useRealtimeStore";
 import { Menu } from "../../lib/ui/Menu";
@@ -36,7 +37,7 @@ export function PresenceControl() {
   const [saving, setSaving] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
 
-  const choose = (value: (typeof PRESENCE_MENU)[number]["value"]) => {
+  const choose = (value: PresenceStatus) => {
     setOpen(false);
     setSaving(true);
     setPresence(value)
@@ -65,14 +66,14 @@ export function PresenceControl() {
           label={t(own.labelKey)}
           anchor={button}
           onClose={() => setOpen(false)}
-          entries={PRESENCE_MENU.map((item) => ({
-            key: item.value,
-            checked: preference === item.value,
-            onSelect: () => choose(item.value),
+          entries={PRESENCE_MENU.map((value) => ({
+            key: value,
+            checked: preference === value,
+            onSelect: () => choose(value),
             label: (
               <>
-                <PresenceDot value={item.value} />
-                {item.label}
+                <PresenceDot value={value} />
+                {t(presenceDisplay(value).labelKey)}
               </>
             ),
           }))}
