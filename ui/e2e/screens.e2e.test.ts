@@ -69,7 +69,7 @@ describe.each(["en", "tr"] as const)("screens in %s", (language) => {
       }),
     ).toBe(true);
 
-    // A toast sits clear of the user dock.
+    // A toast sits clear of the user dock and the composer.
     await tree.getByRole("treeitem", { name: /general/ }).click({ button: "right" });
     await page.getByRole("menuitem", { name: t("common.permissions") }).click();
     const rules = page.getByRole("dialog");
@@ -83,6 +83,7 @@ describe.each(["en", "tr"] as const)("screens in %s", (language) => {
     await toast.waitFor();
     const userDock = page.locator(".workspace-rail.is-right");
     expect(overlaps((await toast.boundingBox())!, (await userDock.boundingBox())!)).toBe(false);
+    expect(overlaps((await toast.boundingBox())!, (await page.locator(".composer-box").boundingBox())!)).toBe(false);
 
     // The composer near the bound, focused: one ring, and the counter.
     const composer = page.getByRole("textbox", { name: t("chat.placeholder", { channel: "general" }) });
