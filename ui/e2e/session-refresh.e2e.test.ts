@@ -35,7 +35,7 @@ describe("silent session renewal", () => {
     const statuses = ["idle", "dnd", "online"];
     const presence = page.locator(".presence-button");
     await presence.waitFor();
-    const labels: Record<string, RegExp> = { online: /Online/, idle: /Away/, dnd: /Do not disturb/ };
+    const labels: Record<string, RegExp> = { online: /Çevrim içi/, idle: /Dışarıda/, dnd: /Meşgul/ };
     const item = (status: string) => page.getByRole("menuitemradio", { name: labels[status] });
     const chosen = async () => {
       await presence.click();

@@ -102,7 +102,7 @@ describe("session in the browser", () => {
     await service.restrictAccount(account.username, "spam");
     const refused = page.waitForResponse((r) => r.url().endsWith("/api/users/me") && r.request().method() === "PATCH");
     await page.locator(".presence-button").click();
-    await page.getByRole("menuitemradio", { name: /Do not disturb/ }).click();
+    await page.getByRole("menuitemradio", { name: /Meşgul/ }).click();
     expect((await refused).status()).toBe(403);
     await signInViewShown(page);
     expect(
