@@ -1,6 +1,5 @@
 import { useRef, useState } from "react";
 import { useI18n } from "../../lib/i18n";
-import type { PresenceStatus } from "../../lib/records";
 import { usePresenceStore } from "../../lib/stores/usePresenceStore";
 import { useRealtimeStore } from "../../lib/stores/useRealtimeStore";
 import { Menu } from "../../lib/ui/Menu";
@@ -37,7 +36,7 @@ export function PresenceControl() {
   const [saving, setSaving] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
 
-  const choose = (value: PresenceStatus) => {
+  const choose = (value: (typeof PRESENCE_MENU)[number]["value"]) => {
     setOpen(false);
     setSaving(true);
     setPresence(value)
@@ -66,14 +65,14 @@ export function PresenceControl() {
           label={t(own.labelKey)}
           anchor={button}
           onClose={() => setOpen(false)}
-          entries={PRESENCE_MENU.map((value) => ({
-            key: value,
-            checked: preference === value,
-            onSelect: () => choose(value),
+          entries={PRESENCE_MENU.map((item) => ({
+            key: item.value,
+            checked: preference === item.value,
+            onSelect: () => choose(item.value),
             label: (
               <>
-                <PresenceDot value={value} />
-                {t(presenceDisplay(value).labelKey)}
+                <PresenceDot value={item.value} />
+                {item.label}
               </>
             ),
           }))}

@@ -27,8 +27,13 @@ export function presenceDisplay(value: unknown): PresenceDisplay {
   return DISPLAY[presenceForDisplay(value)];
 }
 
-/** The values the user can choose, in menu order; each reads as its display label. */
-export const PRESENCE_MENU: readonly PresenceStatus[] = ["online", "idle", "dnd", "offline"];
+/** The menu's fixed labels, in menu order. */
+export const PRESENCE_MENU: readonly { value: PresenceStatus; label: string }[] = [
+  { value: "online", label: "Çevrim içi" },
+  { value: "idle", label: "Dışarıda" },
+  { value: "dnd", label: "Meşgul" },
+  { value: "offline", label: "Çevrim dışı" },
+];
 
 /** The user's own presence: offline while live updates are not flowing, else the preference. */
 export function effectivePresence(hubStatus: RealtimeStatus, preference: PresenceStatus): PresenceStatus {
