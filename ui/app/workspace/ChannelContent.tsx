@@ -3,6 +3,7 @@ import type { Channel } from "../../lib/records";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useVoiceStore } from "../../lib/stores/useVoiceStore";
 import { ChannelChatPanel } from "../../features/chat";
+import { useShownChannel } from "../../features/servers";
 import "./ChannelContent.css";
 
 const NO_CHANNELS: Channel[] = [];
@@ -18,15 +19,10 @@ export function serverFocusText(channels: Channel[]): string | null {
 export type ChannelContentKind = "screenShare" | "voiceRoom" | "timeline" | "waiting";
 
 /** Which view fills the centre of a server: the first rule that matches wins. */
-export function channelContentKind(input: {
-  viewingScreenShare: boolean;
-  inVoiceOfActiveServer: boolean;
-  activeChannel: Channel | null;
-  activeTextChannel: Channel | null;
-}): ChannelContentKind {
+export function channelContentKind(input: { viewingScreenShare: boolean; inVoiceOfActiveServer: boolean; shown: Channel | null }): ChannelContentKind {
   if (input.viewingScreenShare && input.inVoiceOfActiveServer) return "screenShare";
-  if (input.activeChannel?.type === "voice") return "voiceRoom";
-  if (input.activeChannel?.type === "text" || input.activeTextChannel) return "timeline";
+  if (input.shown?.type === "voice") return "voiceRoom";
+  if (input.shown?.type === "text") return "timeline";
   return "waiting";
 }
 
@@ -34,20 +30,17 @@ export function ChannelContent() {
   const { t } = useI18n();
   const activeServerId = useServerStore((s) => s.activeServerId);
   const channels = useServerStore((s) => (s.activeServerId ? (s.channels[s.activeServerId] ?? NO_CHANNELS) : NO_CHANNELS));
-  const activeChannelId = useServerStore((s) => s.activeChannelId);
-  const activeTextChannelId = useServerStore((s) => s.activeTextChannelId);
+  // The channel list marks the same channel as selected.
+  const shown = useShownChannel();
   const memberCount = useServerStore((s) => s.servers.find((x) => x.id === s.activeServerId)?.memberCount ?? 0);
   const viewingScreenShare = useVoiceStore((s) => s.activeScreenShareUserId !== null);
   const voiceChannelId = useVoiceStore((s) => s.activeChannelId);
 
-  const activeChannel = channels.find((c) => c.id === activeChannelId) ?? null;
-  const activeTextChannel = channels.find((c) => c.id === activeTextChannelId && c.type === "text") ?? null;
   const focus = serverFocusText(channels) ?? t("app.page.serverFocusDefault");
   const kind = channelContentKind({
     viewingScreenShare,
     inVoiceOfActiveServer: activeServerId !== null && channels.some((c) => c.id === voiceChannelId),
-    activeChannel,
-    activeTextChannel,
+    shown,
   });
 
   if (kind === "waiting") {
@@ -65,7 +58,6 @@ export function ChannelContent() {
     );
   }
 
-  const shown = kind === "timeline" ? (activeChannel?.type === "text" ? activeChannel : activeTextChannel) : activeChannel;
   if (kind === "timeline" && shown) {
     return <ChannelChatPanel channel={shown} focusText={focus} memberCount={memberCount} />;
   }

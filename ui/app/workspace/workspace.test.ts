@@ -9,6 +9,7 @@ import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { channelRecord, serverRecord } from "../testHost";
 import { bootWorkspace, type BootSteps } from "./boot";
 import { channelContentKind, serverFocusText } from "./ChannelContent";
+import { shownChannel } from "../../features/servers";
 import { goHome } from "./navigation";
 import { applyConversationSelection } from "./selectionRules";
 
@@ -150,15 +151,21 @@ describe("channel content", () => {
   });
 
   it.each([
-    ["a watched share while in the server's voice", { viewingScreenShare: true, inVoiceOfActiveServer: true, activeChannel: text }, "screenShare"],
-    ["a watched share from elsewhere", { viewingScreenShare: true, inVoiceOfActiveServer: false, activeChannel: voice }, "voiceRoom"],
-    ["a voice channel", { activeChannel: voice, activeTextChannel: text }, "voiceRoom"],
-    ["a text channel", { activeChannel: text }, "timeline"],
-    ["only a text channel kept", { activeTextChannel: text }, "timeline"],
+    ["a watched share while in the server's voice", { viewingScreenShare: true, inVoiceOfActiveServer: true, shown: text }, "screenShare"],
+    ["a watched share from elsewhere", { viewingScreenShare: true, inVoiceOfActiveServer: false, shown: voice }, "voiceRoom"],
+    ["a voice channel", { shown: voice }, "voiceRoom"],
+    ["a text channel", { shown: text }, "timeline"],
     ["nothing", {}, "waiting"],
   ] as const)("%s", (_name, input, kind) => {
-    expect(
-      channelContentKind({ viewingScreenShare: false, inVoiceOfActiveServer: false, activeChannel: null, activeTextChannel: null, ...input }),
-    ).toBe(kind);
+    expect(channelContentKind({ viewingScreenShare: false, inVoiceOfActiveServer: false, shown: null, ...input })).toBe(kind);
+  });
+
+  it.each([
+    ["the active channel", { activeChannelId: "v1", activeTextChannelId: "t1" }, "v1"],
+    ["the kept text channel while none is active", { activeChannelId: null, activeTextChannelId: "t1" }, "t1"],
+    ["the kept text channel when the active one is gone", { activeChannelId: "gone", activeTextChannelId: "t2" }, "t2"],
+    ["nothing when the kept one is not a text channel", { activeChannelId: null, activeTextChannelId: "v1" }, null],
+  ] as const)("shows %s", (_name, selection, id) => {
+    expect(shownChannel([text, topical, voice], selection)?.id ?? null).toBe(id);
   });
 });

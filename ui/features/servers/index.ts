@@ -2,3 +2,4 @@ export { loadServerSnapshot, openServer, refreshServerStructure } from "./snapsh
 export { ServerDock, type ServerDockProps } from "./dock/ServerDock";
 export { ChannelPanel } from "./channels/ChannelPanel";
 export { useServersUi } from "./serversUi";
+export { shownChannel, useShownChannel } from "./channels/shownChannel";

@@ -9,7 +9,8 @@ const FOCUSABLE = "a[href], button:not([disabled]), input:not([disabled]), selec
  * the page for the browser's own controls; it wraps to the first control instead, and back.
  */
 function keepTabInside(event: KeyboardEvent<HTMLDialogElement>): void {
-  if (event.key !== "Tab") return;
+  // A dialog opened from inside this one keeps its own Tab order.
+  if (event.key !== "Tab" || !(event.target instanceof Element) || event.target.closest("dialog") !== event.currentTarget) return;
   const stops = [...event.currentTarget.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => element.offsetParent !== null);
   const first = stops[0];
   const last = stops.at(-1);

@@ -65,6 +65,42 @@ afterEach(() => {
   useAuthStore.setState({ user: null, isAuthenticated: false });
 });
 
+describe("the length bound", () => {
+  it("counts down near the bound, refuses to send past it, and sends once back within it", async () => {
+    const { sent, route } = posted();
+    installFakeTransport({ "POST /channels/general/messages": route });
+    render(<ChannelComposer channel={channel("general")} />);
+    const user = userEvent.setup();
+    const send = () => screen.getByRole("button", { name: "Send message" }) as HTMLButtonElement;
+    // The counter describes the text box, so it is read with it.
+    const counter = () => {
+      const id = textbox().getAttribute("aria-describedby");
+      return id === null ? null : document.getElementById(id)?.textContent;
+    };
+
+    await user.click(textbox());
+    await user.paste("a".repeat(3599));
+    expect(counter()).toBeNull();
+    await user.paste("a");
+    expect(counter()).toBe("400");
+
+    // An emoji is one code point to the service, though two UTF-16 units here.
+    await user.paste("😀".repeat(400) + "!");
+    expect(counter()).toBe("-1");
+    expect(send().disabled).toBe(true);
+    await user.keyboard("{Enter}");
+    expect(sent).toEqual([]);
+    expect(textbox().value).toHaveLength(3600 + 800 + 1);
+
+    await user.keyboard("{Backspace}");
+    expect(counter()).toBe("0");
+    expect(send().disabled).toBe(false);
+    await user.click(send());
+    await waitFor(() => expect(sent).toHaveLength(1));
+    expect(toasts()).toEqual([]);
+  });
+});
+
 describe("sending a message", () => {
   it("sends a chosen member as a token, empties the draft and does not add the message itself", async () => {
     const { sent, route } = posted();

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useId, useRef, useState } from "react";
 import type { ChangeEvent, KeyboardEvent } from "react";
-import { useI18n } from "../../../lib/i18n";
+import { formatNumber, useI18n } from "../../../lib/i18n";
 import type { Channel, Role, ServerCommand, ServerMember } from "../../../lib/records";
 import { sendTyping } from "../../../lib/realtime";
 import { useAuthStore } from "../../../lib/stores/useAuthStore";
@@ -9,6 +9,7 @@ import { useServerStore } from "../../../lib/stores/useServerStore";
 import { MentionSuggestionList, mentionOptionId } from "../mentions/MentionSuggestionList";
 import { useMentionEditor } from "../mentions/useMentionEditor";
 import { useAutoGrow } from "./useAutoGrow";
+import { messageLength } from "./messageLength";
 import { ReplyBar } from "./ReplyBar";
 import { deliver, planSend, showSendError } from "./sendDraft";
 import { CommandBar, SlashSuggestionList, slashOptionId } from "./SlashSuggestionList";
@@ -74,7 +75,8 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
   const activeSlash = Math.min(slashIndex, Math.max(0, slashItems.length - 1));
   const resolved = resolveCommand(commands, parseCommand(state.value), chosenCommandId);
   const isSending = sending > 0;
-  const canSend = !isSending && state.value.trim() !== "";
+  const length = messageLength(state.encodedValue);
+  const canSend = !isSending && state.value.trim() !== "" && !length.over;
 
   const chooseCommand = useCallback(
     (command: ServerCommand) => {
@@ -100,7 +102,8 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
       chosenCommandId,
       replyTarget: useMessageStore.getState().replyTargets[channelId] ?? null,
     });
-    if (plan.kind === "nothing") return;
+    // Over the bound the send button is off and the counter shows by how much; Enter does nothing.
+    if (plan.kind === "nothing" || messageLength(snapshot.encodedValue).over) return;
     if (plan.kind === "refused") {
       showSendError(plan.message);
       return;
@@ -157,6 +160,7 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
 
   const mentionListId = `${listId}-mentions`;
   const slashListId = `${listId}-commands`;
+  const counterId = `${listId}-counter`;
   const slashOpen = slashItems.length > 0;
   const activeDescendant = slashOpen
     ? slashOptionId(slashListId, activeSlash)
@@ -194,11 +198,17 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
           aria-autocomplete="list"
           aria-controls={slashOpen ? slashListId : state.isOpen ? mentionListId : undefined}
           aria-activedescendant={activeDescendant}
+          aria-describedby={length.near ? counterId : undefined}
           disabled={isSending}
           onChange={onChange}
           onSelect={mention.onSelect}
           onKeyDown={onKeyDown}
         />
+        {length.near && (
+          <span id={counterId} className={length.over ? "composer-counter is-over" : "composer-counter"}>
+            {formatNumber(length.remaining)}
+          </span>
+        )}
         <div className="composer-tools">
           <button type="button" className="composer-icon-button composer-gif" aria-label={t("chat.addGif")} title={t("chat.addGif")} disabled={isSending}>
             GIF

@@ -10,6 +10,7 @@ import { dropUnder, usePointerDrag } from "../shared/usePointerDrag";
 import { selectChannel } from "../snapshot/serverSnapshot";
 import { categoryChannels, topLevelEntries, type DropTarget, type LayoutItem } from "./channelLayout";
 import { moveLayoutItem, useLayoutSaving } from "./layoutActions";
+import { shownChannel } from "./shownChannel";
 import { VoiceOccupants } from "./VoiceOccupants";
 
 const EMPTY: never[] = [];
@@ -223,7 +224,7 @@ interface RowProps {
 
 function ChannelRowView({ server, channel, members, draggable, dropAttrs, dropActive, dragging, onPress, onContextMenu }: RowProps) {
   const { t } = useI18n();
-  const active = useServerStore((s) => s.activeChannelId === channel.id);
+  const active = useServerStore((s) => shownChannel(s.channels[channel.serverId] ?? EMPTY, s)?.id === channel.id);
   const unread = useReadStateStore((s) => s.counts[channel.id] ?? 0);
   const mentions = useNotificationStore((s) => s.channelTagCounts[channel.id] ?? 0);
   const connected = useVoiceStore((s) => s.activeChannelId === channel.id);

@@ -1,15 +1,16 @@
 import { useEffect, useMemo, useState } from "react";
 import { describeApiError } from "../../../lib/api/errors";
 import { serverApi } from "../../../lib/api/serverApi";
-import { useI18n } from "../../../lib/i18n";
+import { compareText, useI18n } from "../../../lib/i18n";
 import type { PermissionName, Role, Server } from "../../../lib/records";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { toast } from "../../../lib/stores/useToastStore";
-import { canCreateRoles, canManageRole, sortRoles } from "../permissions/checks";
+import { assignableRoles, canCreateRoles, canEditMemberRoles, canManageRole, sortRoles } from "../permissions/checks";
 import { dropUnder, usePointerDrag } from "../shared/usePointerDrag";
 import { useHierarchy } from "../shared/useSelf";
 import { reloadServer } from "../snapshot/reload";
 import { CATALOGUE, permissionText } from "./permissionCatalogue";
+import { MemberRolesDialog, memberName } from "./MemberRolesDialog";
 import { reorderRoleIds } from "./roleOrder";
 import { TabHeader } from "./ServerSettingsDialog";
 import "./RolesTab.css";
@@ -166,6 +167,7 @@ export function RolesTab({ server }: { server: Server }) {
               </button>
             )}
           </div>
+          <RoleAssignment server={server} />
         </aside>
         {selected ? (
           <RoleEditor key={selected.id} server={server} role={selected} editable={canManageRole(ctx, selected)} onBusy={setSaving} />
@@ -174,6 +176,45 @@ export function RolesTab({ server }: { server: Server }) {
         )}
       </div>
     </div>
+  );
+}
+
+/**
+ * Giving members roles from the Roles tab: pick a member whose roles the user may edit, then
+ * change them in the member's role dialog. Shown only when the user has a role to grant.
+ */
+function RoleAssignment({ server }: { server: Server }) {
+  const { t } = useI18n();
+  const ctx = useHierarchy(server.id);
+  const members = useServerStore((s) => s.members[server.id]);
+  const editable = useMemo(
+    () => [...(members ?? [])].filter((m) => canEditMemberRoles(ctx, m)).sort((a, b) => compareText(memberName(a), memberName(b))),
+    [members, ctx],
+  );
+  const [pickedId, setPickedId] = useState("");
+  const [openId, setOpenId] = useState<string | null>(null);
+  if (assignableRoles(ctx, ctx.roles).length === 0) return null;
+  const picked = editable.find((m) => m.userId === pickedId) ?? null;
+  const open = editable.find((m) => m.userId === openId) ?? null;
+  return (
+    <section className="role-assignment" aria-labelledby="role-assignment-title">
+      <h4 id="role-assignment-title">{t("moderation.roles.kicker")}</h4>
+      <label className="field">
+        <span>{t("serverSettings.permissions.memberLabel")}</span>
+        <select value={picked?.userId ?? ""} disabled={editable.length === 0} onChange={(event) => setPickedId(event.target.value)}>
+          <option value="">{t(editable.length === 0 ? "serverSettings.permissions.noMember" : "channelSidebar.permissions.selectMember")}</option>
+          {editable.map((m) => (
+            <option key={m.userId} value={m.userId}>
+              {memberName(m)}
+            </option>
+          ))}
+        </select>
+      </label>
+      <button type="button" className="button is-small" disabled={!picked} onClick={() => setOpenId(picked?.userId ?? null)}>
+        {t("moderation.menu.manageRoles")}
+      </button>
+      {open && <MemberRolesDialog serverId={server.id} member={open} ctx={ctx} onClose={() => setOpenId(null)} />}
+    </section>
   );
 }
 
