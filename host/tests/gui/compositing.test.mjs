@@ -6,7 +6,7 @@ import { execFile } from "node:child_process";
 import path from "node:path";
 import { promisify } from "node:util";
 import { fileURLToPath } from "node:url";
-import { HostSession, hostWindows, waitFor } from "./support/host.mjs";
+import { HostSession, forgetStoredSession, hostWindows, waitFor } from "./support/host.mjs";
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -32,6 +32,8 @@ const cases = [
 
 for (const c of cases) {
   test(`${c.name}, logs it once and draws the interface`, async () => {
+    // The sign-in form is what the check waits for; an earlier file's sign-in would skip it.
+    await forgetStoredSession();
     const session = await HostSession.start({ args: c.args, env: c.env });
     try {
       await waitFor("the interface", () => session.execute(interfaceReady));

@@ -81,7 +81,12 @@ export async function screenshot(file) {
 // Test files share one desktop session and so one keyring: a file that needs a signed-out
 // interface first removes the tokens an earlier file's sign-in left there.
 export async function forgetStoredSession() {
-  await run("secret-tool", ["clear", "service", "com.pelk.quorvel.beta"]);
+  try {
+    await run("secret-tool", ["clear", "service", "com.pelk.quorvel.beta"]);
+  } catch (error) {
+    // secret-tool answers 1 without a word when nothing was stored: already signed out.
+    if (error.code !== 1 || error.stderr) throw error;
+  }
 }
 
 export class HostSession {
