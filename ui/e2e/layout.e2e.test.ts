@@ -73,5 +73,14 @@ describe("layout at the window's sizes", () => {
     await page.getByRole("textbox", { name: "Send a message to #general" }).waitFor();
     const row = tree(page).getByRole("treeitem", { name: /general/ });
     await expect.poll(() => row.getAttribute("aria-selected")).toBe("true");
+
+    // The chat header keeps the channel's name whole beside its tools.
+    const name = page.locator(".chat-header-title h2");
+    const shown = await name.evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const tools = el.closest(".chat-header")!.querySelector(".chat-header-tools")!.getBoundingClientRect();
+      return { whole: el.scrollWidth <= Math.ceil(box.width), clear: box.right <= tools.left };
+    });
+    expect(shown).toEqual({ whole: true, clear: true });
   });
 });
