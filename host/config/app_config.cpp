@@ -10,7 +10,7 @@ Context build_context() {
   Context context;
   context.identity = {
       .product_name = "Quorvel",
-      .version = "0.1.3",
+      .version = build::version,
       .identifier = "com.pelk.quorvel.beta",
       .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                 "icons/icon.ico"},

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "config/access_rights.hpp"
 #include "config/app_config.hpp"
 #include "config/csp.hpp"
@@ -76,7 +80,7 @@ TEST(AccessRights, MainWindowTable) {
 TEST(Context, CarriesTheApplicationSettings) {
   const Context context = build_context();
   EXPECT_EQ(context.identity.product_name, "Quorvel");
-  EXPECT_EQ(context.identity.version, "0.1.3");
+  EXPECT_EQ(context.identity.version, nlohmann::json::parse(std::ifstream(QUORVEL_PACKAGE_JSON)).at("version").get<std::string>());
   EXPECT_EQ(context.identity.identifier, "com.pelk.quorvel.beta");
   EXPECT_EQ(context.window.label, "main");
   EXPECT_EQ(context.window.title, "Quorvel");
