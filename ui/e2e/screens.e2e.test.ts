@@ -48,10 +48,10 @@ describe.each(["en", "tr"] as const)("screens in %s", (language) => {
     const inside = await apiCall<{ id: string }>(origin, owner, "POST", `/servers/${serverId}/channels`, { name: "design", type: "text", categoryId: category.id });
     await apiCall(origin, owner, "POST", `/servers/${serverId}/roles`, {});
     const page = await people.signIn(owner.account, size, language);
-    const dock = page.getByRole("navigation", { name: t("serverSidebar.dockLabel") });
     const tree = page.getByRole("tree", { name: t("channelSidebar.toolbar.channels") });
 
-    await dock.getByRole("button", { name: "Lab", exact: true }).click();
+    // The workspace opens the only server by itself; the tree shows once its snapshot has
+    // landed, so no read of it is still on the way when the message's event arrives.
     await tree.getByRole("treeitem", { name: /general/ }).waitFor();
     // A message in a channel not on show marks it unread.
     await postMessages(origin, guest, inside.id, ["news in design"]);
