@@ -27,3 +27,22 @@ if [[ ! -f $stamp || ui/package-lock.json -nt $stamp ]]; then
   (cd ui && npm ci --no-audit --no-fund --loglevel=error)
   touch "$stamp"
 fi
+
+# The LiveKit media server used by `make run` and the voice tests, built from the Go module
+# registry into a project-local tools folder (later versions need modules the registry lacks).
+livekit_version=v1.13.5
+livekit_bin=.tools/bin/livekit-server
+if [[ ! -x $livekit_bin || "$(cat .tools/livekit-version 2>/dev/null)" != "$livekit_version" ]]; then
+  command -v go >/dev/null || { echo "Go is required to build the LiveKit server" >&2; exit 1; }
+  echo "building the LiveKit server $livekit_version (go install)"
+  mkdir -p .tools/bin
+  GOBIN="$PWD/.tools/bin" go install "github.com/livekit/livekit-server/cmd/server@$livekit_version"
+  mv .tools/bin/server "$livekit_bin"
+  echo "$livekit_version" > .tools/livekit-version
+fi
+
+# The host's media elements are Rust crates: fetch them now so the build itself runs offline.
+if [[ -f host/media/native/Cargo.lock ]]; then
+  command -v cargo >/dev/null || { echo "Rust (cargo) is required to build the host's media plane" >&2; exit 1; }
+  cargo fetch --locked --manifest-path host/media/native/Cargo.toml -q
+fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: C++ units and service tests (ctest, then again built with the address and
 # undefined-behaviour sanitizers), interface units (Vitest), end-to-end tests against the real
-# local service in Debian's Chromium, and the host tests in a real WebKitGTK window under Xvfb.
+# local service in Debian's Chromium, and the host tests in a real WebKitGTK window under Xvfb;
+# the last two in a network namespace that has only loopback.
 # Each stage prints its runner's own summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -26,11 +27,11 @@ stage "interface unit tests (vitest)"
 
 if [[ -f ui/vitest.e2e.config.ts ]]; then
   stage "end-to-end tests (service + Chromium)"
-  (cd ui && npx vitest run --config vitest.e2e.config.ts) || failed+=(e2e)
+  (cd ui && ../scripts/with-loopback-only.sh npx vitest run --config vitest.e2e.config.ts) || failed+=(e2e)
 fi
 
 stage "host tests in a real window (Xvfb)"
-scripts/with-desktop-session.sh node --test --test-reporter=spec host/tests/gui/ || failed+=(host-gui)
+scripts/with-loopback-only.sh scripts/with-desktop-session.sh node --test --test-reporter=spec host/tests/gui/ || failed+=(host-gui)
 
 echo
 if ((${#failed[@]})); then
