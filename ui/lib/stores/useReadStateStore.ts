@@ -51,6 +51,12 @@ const changedOnly = <S extends Positions>(s: S, next: Positions): Partial<Positi
   return Object.keys(out).length === 0 ? s : (out as Partial<Positions>);
 };
 
+// Message events counted so far. A read of the service's counts that began before one of them
+// and answered after it may or may not include that message: whoever reads counts compares this
+// number before and after, and reads again when it moved.
+let countedArrivals = 0;
+export const countedMessageArrivals = (): number => countedArrivals;
+
 export const useReadStateStore = create<ReadStateState>()((set) => ({
   ...readStateDefaults(),
 
@@ -64,6 +70,7 @@ export const useReadStateStore = create<ReadStateState>()((set) => ({
   applySnapshot: (snapshot) => set((s) => changedOnly(s, applyTo(s, snapshot.channelId, snapshot))),
   incrementFromMessage: (channelId, messageId, createdAt) =>
     set((s) => {
+      countedArrivals += 1;
       const out: Partial<Positions> = { counts: { ...s.counts, [channelId]: (s.counts[channelId] ?? 0) + 1 } };
       if (!Object.hasOwn(s.firstUnreadAt, channelId)) out.firstUnreadAt = { ...s.firstUnreadAt, [channelId]: createdAt };
       if (!Object.hasOwn(s.firstUnreadMessageId, channelId))

@@ -75,6 +75,38 @@ describe("loadServerSnapshot", () => {
   });
 });
 
+describe("unread counts and messages arriving during the read", () => {
+  // The first read answers as the service would have before the message was stored, while the
+  // message's event is counted before that answer lands.
+  function countsRace(second: Route): Record<string, Route> {
+    let reads = 0;
+    return snapshotRoutes([text1], {
+      "GET /servers/s1/read-states": (request) => {
+        reads += 1;
+        if (reads > 1) return second(request);
+        useReadStateStore.getState().incrementFromMessage("t1", "m5", "2026-12-15T10:00:00Z");
+        return { status: 200, body: [{ channelId: "t1", unreadCount: 4 }] };
+      },
+    });
+  }
+
+  it("reads the counts again so the message that arrived is not lost", async () => {
+    useServerStore.getState().setServers([server()]);
+    const transport = installFakeTransport(countsRace(ok([{ channelId: "t1", unreadCount: 5 }])));
+    await loadServerSnapshot("s1");
+    expect(transport.count("GET", "/servers/s1/read-states")).toBe(2);
+    expect(useReadStateStore.getState().counts).toEqual({ t1: 5 });
+  });
+
+  it("keeps the snapshot when the second read fails", async () => {
+    useServerStore.getState().setServers([server()]);
+    installFakeTransport(countsRace((): Reply => ({ status: 500, body: {} })));
+    await expect(loadServerSnapshot("s1")).resolves.toHaveLength(1);
+    expect(useServerStore.getState().channels.s1).toEqual([text1]);
+    expect(useReadStateStore.getState().counts).toEqual({ t1: 4 });
+  });
+});
+
 describe("selection after a reload", () => {
   it.each([
     ["kept when both still exist", "t2", "v1", [text1, text2, voice1], "t2", "v1"],

@@ -2,7 +2,7 @@ import { notificationApi } from "../../../lib/api/notificationApi";
 import { serverApi } from "../../../lib/api/serverApi";
 import { toVoiceParticipant, type Channel, type Server, type VoiceParticipant } from "../../../lib/records";
 import { useNotificationStore } from "../../../lib/stores/useNotificationStore";
-import { useReadStateStore } from "../../../lib/stores/useReadStateStore";
+import { countedMessageArrivals, useReadStateStore } from "../../../lib/stores/useReadStateStore";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { useVoiceStore } from "../../../lib/stores/useVoiceStore";
 import { useWorkspaceStore } from "../../../lib/stores/useWorkspaceStore";
@@ -16,6 +16,7 @@ const FIRST_DIRECTORY_PAGE = 120;
  * caller. Gives the channel list.
  */
 export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
+  const arrivalsBefore = countedMessageArrivals();
   const [server, categories, channels, members, directory, readStates, roles, commands, voiceState] = await Promise.all([
     serverApi.getServer(serverId),
     serverApi.getChannelCategories(serverId),
@@ -39,6 +40,7 @@ export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
 
   const textIds = channelList.filter((c) => c.type === "text").map((c) => c.id);
   useReadStateStore.getState().setServerSnapshots(textIds, Array.isArray(readStates) ? readStates : []);
+  await rereadCountsMissedByTheSnapshot(serverId, textIds, arrivalsBefore);
 
   const voiceIds = channelList.filter((c) => c.type === "voice").map((c) => c.id);
   const occupants: Record<string, VoiceParticipant[]> = Object.fromEntries(voiceIds.map((id) => [id, []]));
@@ -49,6 +51,28 @@ export async function loadServerSnapshot(serverId: string): Promise<Channel[]> {
   }
   useVoiceStore.getState().setChannelParticipantsSnapshot(voiceIds, occupants);
   return channelList;
+}
+
+const MAX_COUNT_REREADS = 3;
+
+/**
+ * A message that arrived while the counts were being read may be missing from them, and writing
+ * them has just replaced the count that message raised. Counts read after the arrival include
+ * it, so read them again until no message arrives during a read (a few rounds at most). A
+ * failed re-read keeps what is shown: the snapshot itself has already succeeded.
+ */
+async function rereadCountsMissedByTheSnapshot(serverId: string, textIds: string[], since: number): Promise<void> {
+  let seen = since;
+  for (let round = 0; round < MAX_COUNT_REREADS && countedMessageArrivals() !== seen; round++) {
+    seen = countedMessageArrivals();
+    try {
+      const states = await serverApi.getChannelReadStates(serverId);
+      useReadStateStore.getState().setServerSnapshots(textIds, Array.isArray(states) ? states : []);
+    } catch (error) {
+      console.warn("[servers] reading the unread counts again failed", error);
+      return;
+    }
+  }
 }
 
 const firstTextChannel = (channels: readonly Channel[]) => channels.find((c) => c.type === "text")?.id ?? null;
