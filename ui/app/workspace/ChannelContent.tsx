@@ -4,7 +4,12 @@ import { useServerStore } from "../../lib/stores/useServerStore";
 import { useVoiceStore } from "../../lib/stores/useVoiceStore";
 import { ChannelChatPanel } from "../../features/chat";
 import { useShownChannel } from "../../features/servers";
+import { loadVoiceStage } from "../../features/voice";
+import { lazyView } from "../../lib/ui/lazyView";
 import "./ChannelContent.css";
+
+// The voice stage and its media code load the first time a voice channel is shown.
+const VoiceStage = lazyView(loadVoiceStage);
 
 const NO_CHANNELS: Channel[] = [];
 
@@ -62,8 +67,12 @@ export function ChannelContent() {
     return <ChannelChatPanel channel={shown} focusText={focus} memberCount={memberCount} />;
   }
 
-  // The screen-share view and the voice room belong to their own features; until they are
-  // part of the app the centre names the room it holds.
+  if (kind === "voiceRoom" && shown) {
+    return <VoiceStage channel={shown} fallbackTopic={focus} />;
+  }
+
+  // The screen-share view belongs to its own feature; until it is part of the app the centre
+  // names the room it holds.
   return (
     <section className={`channel-content is-${kind}`} aria-label={shown?.name ?? ""} data-member-count={memberCount}>
       <header className="channel-content-header">

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { PresenceControl } from "../../features/presence";
+import { leaveVoiceChannel, useVoiceLocation, VoiceDockButtons, VoiceLocationLine, VoiceQualityIndicator } from "../../features/voice";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { LatencyIndicator } from "../LatencyIndicator";
 import "./UserDock.css";
@@ -13,12 +14,13 @@ function initials(name: string): string {
   return letters.join("").toLocaleUpperCase() || "?";
 }
 
-/** Bottom right of the workspace: who is signed in, their presence and the connection's health. */
+/** Bottom right of the workspace: who is signed in, their presence or voice room, the voice controls and the connections' health. */
 export function UserDock() {
   const user = useAuthStore((s) => s.user);
   const logout = useAuthStore((s) => s.logout);
   const [leaving, setLeaving] = useState(false);
   const name = user?.displayName || user?.username || "";
+  const voiceLocation = useVoiceLocation();
 
   return (
     <section className="user-dock" aria-labelledby="user-dock-name">
@@ -27,9 +29,13 @@ export function UserDock() {
       </span>
       <div className="user-dock-identity">
         <h2 id="user-dock-name">{name}</h2>
-        <PresenceControl />
+        {voiceLocation ? <VoiceLocationLine text={voiceLocation} /> : <PresenceControl />}
       </div>
-      <LatencyIndicator />
+      <VoiceDockButtons />
+      <span className="user-dock-signals">
+        <VoiceQualityIndicator />
+        <LatencyIndicator />
+      </span>
       <button
         type="button"
         className="icon-button"
@@ -38,7 +44,10 @@ export function UserDock() {
         disabled={leaving}
         onClick={() => {
           setLeaving(true);
-          logout()
+          // The room is left while the session can still tell the service.
+          leaveVoiceChannel()
+            .catch((error: unknown) => console.warn("[app] leaving voice before sign-out failed", error))
+            .then(() => logout())
             .catch((error: unknown) => console.error("[app] sign-out failed", error))
             .finally(() => setLeaving(false));
         }}

@@ -3,7 +3,7 @@ import { useServerStore } from "../../lib/stores/useServerStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { ChannelPanel, ServerDock, useServersUi } from "../../features/servers";
 import { ChannelContent } from "./ChannelContent";
-import { goHome } from "./navigation";
+import { chooseVoiceChannel, goHome } from "./navigation";
 import { Placeholder } from "./Placeholder";
 import { UserDock } from "./UserDock";
 import "./WorkspaceLayout.css";
@@ -44,7 +44,7 @@ function ServerWorkspaceColumns() {
         <ChannelContent />
       </main>
       <aside className="workspace-column is-right">
-        <ChannelPanel />
+        <ChannelPanel onVoiceChannelChosen={chooseVoiceChannel} />
       </aside>
     </>
   );

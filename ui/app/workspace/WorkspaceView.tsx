@@ -8,6 +8,7 @@ import { useShellStore } from "../shellStore";
 import { bootWorkspace } from "./boot";
 import { catchUpWorkspace } from "./catchUp";
 import { forgetCachedMembers } from "./navigation";
+import { resumeVoiceRoom } from "./voiceResume";
 import { useInviteMemberPreload, useWorkspaceSelectionRules } from "./selectionRules";
 import { WorkspaceLayout } from "./WorkspaceLayout";
 import "./WorkspaceView.css";
@@ -41,7 +42,11 @@ export function WorkspaceView({ live }: { live: LiveConnection }) {
     let current = true;
     const setLoading = useShellStore.getState().setWorkspaceLoading;
     setLoading(true);
-    bootWorkspace(() => current, { startLive: live.start, openServer })
+    bootWorkspace(() => current, {
+      startLive: live.start,
+      openServer,
+      resumeVoice: (servers) => resumeVoiceRoom(servers, openServer),
+    })
       .catch((error: unknown) => console.error("[app] the workspace could not be prepared", error))
       .finally(() => {
         if (current) setLoading(false);

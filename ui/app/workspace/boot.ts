@@ -38,6 +38,8 @@ async function loadConversations(): Promise<void> {
 export interface BootSteps {
   startLive(): Promise<void>;
   openServer(server: Server): Promise<void>;
+  /** rejoins the voice room of before a reload; true when that opened a server or conversation */
+  resumeVoice?(servers: Server[]): Promise<boolean>;
 }
 
 /**
@@ -84,6 +86,15 @@ export async function bootWorkspace(isCurrent: () => boolean, steps: BootSteps):
   // An invite opened during the boot already chose the server to show.
   const active = useServerStore.getState().activeServerId;
   if (active !== null && servers.some((s) => s.id === active)) return;
+  if (steps.resumeVoice) {
+    let resumed = false;
+    try {
+      resumed = await steps.resumeVoice(servers);
+    } catch (error) {
+      console.warn("[app] rejoining the voice room failed", error);
+    }
+    if (resumed || !isCurrent()) return;
+  }
   const first = servers[0];
   if (first) await steps.openServer(first);
 }

@@ -1,3 +1,4 @@
+import { joinVoiceChannel } from "../../features/voice";
 import { serverApi } from "../../lib/api/serverApi";
 import { conversationActivityTime, type ConversationSummary, type ServerMember } from "../../lib/records";
 import { useConversationStore } from "../../lib/stores/useConversationStore";
@@ -41,4 +42,9 @@ export function cachedMembers(serverId: string): Promise<ServerMember[]> {
 
 export function forgetCachedMembers(): void {
   memberLists.clear();
+}
+
+/** Picking a voice channel in the list joins it (picking the joined one only shows it). */
+export function chooseVoiceChannel(channelId: string): void {
+  void joinVoiceChannel(channelId);
 }

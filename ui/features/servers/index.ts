@@ -1,5 +1,5 @@
 export { loadServerSnapshot, openServer, refreshServerStructure } from "./snapshot/serverSnapshot";
 export { ServerDock, type ServerDockProps } from "./dock/ServerDock";
-export { ChannelPanel } from "./channels/ChannelPanel";
+export { ChannelPanel, type ChannelPanelProps } from "./channels/ChannelPanel";
 export { useServersUi } from "./serversUi";
 export { shownChannel, useShownChannel } from "./channels/shownChannel";

@@ -22,3 +22,4 @@ export { friendsApi } from "./friendsApi";
 export { conversationApi, emojiReference, MESSAGE_PAGE_SIZE } from "./conversationApi";
 export { channelVoiceApi, linkPreviewApi, messageApi } from "./messageApi";
 export { notificationApi } from "./notificationApi";
+export { voiceApi } from "./voiceApi";

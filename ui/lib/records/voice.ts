@@ -11,12 +11,24 @@ export interface VoiceChannelSnapshot {
   participants: VoiceParticipantEntry[];
 }
 
+export interface IceServerEntry {
+  urls: string[];
+  username?: string | null;
+  credential?: string | null;
+}
+
 export interface VoiceJoinResult {
   url: string;
   token: string;
   participants?: VoiceParticipantEntry[] | null;
   canPublishMicrophone?: boolean | null;
   canShareScreen?: boolean | null;
+  /** ICE servers from the service's configuration; the media server's own list is never used */
+  iceServers?: IceServerEntry[] | null;
+  /** a hidden, receive-only token for the desktop host's second connection */
+  subscriberToken?: string | null;
+  /** the user's identity in the room (the user id) */
+  identity?: string | null;
 }
 
 export interface VoiceParticipant {

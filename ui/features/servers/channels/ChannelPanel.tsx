@@ -11,6 +11,7 @@ import { topLevelEntries, categoryChannels, type DropTarget } from "./channelLay
 import { lazyView } from "../../../lib/ui/lazyView";
 import type { CreateRequest, Surface } from "./ChannelDialogs";
 import { ChannelTree, CHANNEL_SYMBOL } from "./ChannelTree";
+import { VoiceChannelChosen } from "./voiceSelection";
 import "./ChannelPanel.css";
 
 // The panel's dialogs load the first time one opens.
@@ -26,11 +27,20 @@ type PanelDialog =
   | { kind: "delete"; surface: Surface }
   | { kind: "permissions"; surface: Surface };
 
+export interface ChannelPanelProps {
+  /** runs when the user picks a voice channel in the list (the app joins it) */
+  onVoiceChannelChosen?: (channelId: string) => void;
+}
+
 /** The right-hand column of the server workspace for the active server. */
-export function ChannelPanel() {
+export function ChannelPanel({ onVoiceChannelChosen }: ChannelPanelProps = {}) {
   const server = useServerStore((s) => s.servers.find((x) => x.id === s.activeServerId) ?? null);
   if (!server) return null;
-  return <ServerChannelPanel key={server.id} server={server} />;
+  return (
+    <VoiceChannelChosen.Provider value={onVoiceChannelChosen ?? null}>
+      <ServerChannelPanel key={server.id} server={server} />
+    </VoiceChannelChosen.Provider>
+  );
 }
 
 function ServerChannelPanel({ server }: { server: Server }) {

@@ -12,6 +12,7 @@ import { categoryChannels, topLevelEntries, type DropTarget, type LayoutItem } f
 import { moveLayoutItem, useLayoutSaving } from "./layoutActions";
 import { shownChannel } from "./shownChannel";
 import { VoiceOccupants } from "./VoiceOccupants";
+import { useVoiceChannelChosen } from "./voiceSelection";
 
 const EMPTY: never[] = [];
 
@@ -230,6 +231,7 @@ function ChannelRowView({ server, channel, members, draggable, dropAttrs, dropAc
   const connected = useVoiceStore((s) => s.activeChannelId === channel.id);
   const occupants = useVoiceStore((s) => (s.activeChannelId === channel.id ? s.participants.length : (s.channelParticipants[channel.id]?.length ?? 0)));
   const isText = channel.type === "text";
+  const voiceChosen = useVoiceChannelChosen();
 
   const className = [
     "channel-row",
@@ -252,7 +254,10 @@ function ChannelRowView({ server, channel, members, draggable, dropAttrs, dropAc
         className={className}
         {...dropAttrs}
         onPointerDown={onPress}
-        onClick={() => void selectChannel(channel)}
+        onClick={() => {
+          void selectChannel(channel);
+          if (!isText) voiceChosen?.(channel.id);
+        }}
         onContextMenu={onContextMenu}
         title={channel.topic ?? undefined}
       >

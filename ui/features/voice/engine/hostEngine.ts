@@ -1,0 +1,198 @@
+import { voiceApi } from "../../../lib/api";
+import { hostInvoke, hostListen, type Unlisten } from "../../../lib/bridge";
+import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
+import type { MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+
+export const HOST_VOICE_EVENT = "quorvel://voice";
+
+/** One message of the host's media plane; `session` tells which join it belongs to. */
+export interface HostVoiceEvent {
+  session?: unknown;
+  kind?: unknown;
+  identity?: unknown;
+  name?: unknown;
+  speaking?: unknown;
+  source?: unknown;
+  muted?: unknown;
+  quality?: unknown;
+  reason?: unknown;
+}
+
+const QUALITIES: readonly ConnectionQuality[] = ["excellent", "good", "poor", "lost", "unknown"];
+
+/** Longest wait for the host to report the room connected before the join counts as failed. */
+const CONNECT_LIMIT_MS = 20_000;
+
+/**
+ * The room in the desktop host's native media plane (its web view has no WebRTC). The host
+ * cannot tell the room when the microphone goes silent, so every switch is also reported to
+ * the service, which mutes the published track for everyone else.
+ */
+export function createHostEngine(events: MediaEngineEvents): MediaEngine {
+  const remotes = new Map<string, RoomParticipantInfo>();
+  let session: number | null = null;
+  let early: HostVoiceEvent[] = [];
+  let unlisten: Unlisten | null = null;
+  let channelId: string | null = null;
+  let localIdentity = "";
+  let quality: ConnectionQuality = "unknown";
+  let connected = false;
+  let ended = false;
+  let connectWaiter: { resolve: () => void; reject: (error: Error) => void } | null = null;
+
+  const handle = (event: HostVoiceEvent) => {
+    const identity = typeof event.identity === "string" ? event.identity : null;
+    switch (event.kind) {
+      case "connected":
+        connected = true;
+        connectWaiter?.resolve();
+        return;
+      case "disconnected":
+        if (!connected || connectWaiter) {
+          connectWaiter?.reject(new Error(`the host could not join the room (${String(event.reason ?? "error")})`));
+          return;
+        }
+        if (!ended && event.reason !== "left") {
+          ended = true;
+          events.disconnected();
+        }
+        return;
+      case "participant-joined":
+        if (!identity || identity === localIdentity) return;
+        remotes.set(identity, {
+          identity,
+          name: typeof event.name === "string" ? event.name : null,
+          microphoneEnabled: remotes.get(identity)?.microphoneEnabled ?? true,
+          speaking: false,
+        });
+        events.participantJoined(remotes.get(identity)!);
+        return;
+      case "participant-left":
+        if (!identity) return;
+        remotes.delete(identity);
+        events.participantLeft(identity);
+        return;
+      case "speaking": {
+        if (!identity) return;
+        const speaking = event.speaking === true;
+        if (identity === localIdentity) events.localSpeaking(speaking);
+        else {
+          const known = remotes.get(identity);
+          if (known) known.speaking = speaking;
+          events.participantChanged(identity, { speaking });
+        }
+        return;
+      }
+      case "track-muted": {
+        if (!identity || event.source !== "microphone") return;
+        const microphoneEnabled = event.muted !== true;
+        const known = remotes.get(identity);
+        if (known) known.microphoneEnabled = microphoneEnabled;
+        events.participantChanged(identity, { microphoneEnabled });
+        return;
+      }
+      case "quality":
+        quality = QUALITIES.includes(event.quality as ConnectionQuality) ? (event.quality as ConnectionQuality) : "unknown";
+        events.qualityChanged(quality);
+        return;
+      default:
+        // "reconnecting" and kinds added later change nothing the room shows.
+        return;
+    }
+  };
+
+  const receive = (event: HostVoiceEvent) => {
+    if (typeof event !== "object" || event === null) return;
+    if (session === null) {
+      // Events can overtake the answer of the join that started them.
+      early.push(event);
+      return;
+    }
+    if (event.session === session) handle(event);
+  };
+
+  const reportMicrophone = (enabled: boolean) => {
+    if (!channelId) return Promise.resolve();
+    return voiceApi.setChannelMicrophone(channelId, enabled).catch((error: unknown) => {
+      console.warn("[voice] telling the service about the microphone failed", error);
+    });
+  };
+
+  return {
+    kind: "host",
+
+    async connect(request: MediaConnectRequest) {
+      channelId = request.channelId;
+      localIdentity = request.identity;
+      unlisten = await hostListen<HostVoiceEvent>(HOST_VOICE_EVENT, receive);
+      const reached = new Promise<void>((resolve, reject) => {
+        connectWaiter = { resolve, reject };
+      });
+      const answer = await hostInvoke<{ session?: unknown }>("voice_join", {
+        url: request.url,
+        token: request.token,
+        subscriberToken: request.subscriberToken,
+        identity: request.identity,
+        iceServers: request.iceServers,
+        microphoneEnabled: request.microphoneEnabled,
+        deafened: request.deafened,
+        inputDeviceId: null,
+        outputDeviceId: null,
+      });
+      if (typeof answer?.session !== "number") throw new Error("the host answered the join without a session");
+      session = answer.session;
+      const waiting = early;
+      early = [];
+      for (const event of waiting) if (event.session === session) handle(event);
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      try {
+        await Promise.race([
+          reached,
+          new Promise<never>((_, reject) => {
+            timer = setTimeout(() => reject(new Error("the host did not reach the room in time")), CONNECT_LIMIT_MS);
+          }),
+        ]);
+      } finally {
+        clearTimeout(timer);
+        connectWaiter = null;
+      }
+    },
+
+    remoteParticipants: () => [...remotes.values()].map((p) => ({ ...p })),
+    localQuality: () => quality,
+
+    // The host publishes the microphone from the start of the session.
+    startMicrophone: async () => undefined,
+    hasPublishedMicrophone: () => connected && !ended,
+
+    async setMicrophoneEnabled(enabled) {
+      await hostInvoke("voice_set_microphone", { enabled });
+      await reportMicrophone(enabled);
+    },
+
+    async stopMicrophone() {
+      try {
+        await hostInvoke("voice_set_microphone", { enabled: false });
+      } catch (error) {
+        console.warn("[voice] silencing the host's microphone failed", error);
+      }
+      await reportMicrophone(false);
+    },
+
+    async setDeafened(deafened) {
+      await hostInvoke("voice_set_deafened", { deafened });
+    },
+
+    async disconnect() {
+      ended = true;
+      connectWaiter?.reject(new Error("the room was left while joining"));
+      try {
+        await hostInvoke("voice_leave", {});
+      } catch (error) {
+        console.warn("[voice] the host could not leave the room", error);
+      }
+      unlisten?.();
+      unlisten = null;
+    },
+  };
+}

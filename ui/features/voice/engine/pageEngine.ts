@@ -1,0 +1,216 @@
+import {
+  ConnectionQuality as RoomQuality,
+  createLocalAudioTrack,
+  Room,
+  RoomEvent,
+  Track,
+  type LocalAudioTrack,
+  type Participant,
+  type RemoteAudioTrack,
+  type RemoteParticipant,
+  type RemoteTrack,
+  type TrackPublication,
+} from "livekit-client";
+import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
+import type { MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import { startSpeakingMonitor } from "./speakingMonitor";
+
+function quality(value: RoomQuality): ConnectionQuality {
+  switch (value) {
+    case RoomQuality.Excellent:
+      return "excellent";
+    case RoomQuality.Good:
+      return "good";
+    case RoomQuality.Poor:
+      return "poor";
+    case RoomQuality.Lost:
+      return "lost";
+    default:
+      return "unknown";
+  }
+}
+
+function describe(p: Participant): RoomParticipantInfo {
+  return { identity: p.identity, name: p.name ?? null, microphoneEnabled: p.isMicrophoneEnabled, speaking: p.isSpeaking };
+}
+
+/** The room in the page's own WebRTC stack. */
+export function createPageEngine(events: MediaEngineEvents): MediaEngine {
+  // Remote audio plays through one shared audio graph, with one gain per track.
+  const room = new Room({ dynacast: true, webAudioMix: true, adaptiveStream: false });
+  const audioElements = new Map<string, HTMLMediaElement>();
+  let localTrack: LocalAudioTrack | null = null;
+  let stopMonitor: (() => void) | null = null;
+  let deafened = false;
+  let leaving = false;
+  let unlockAudio: (() => void) | null = null;
+
+  const container = document.createElement("div");
+  container.hidden = true;
+  container.dataset.voiceAudio = "";
+
+  const microphoneOf = (p: RemoteParticipant): RemoteAudioTrack | null => {
+    const track = p.getTrackPublication(Track.Source.Microphone)?.track;
+    return track && track.kind === Track.Kind.Audio ? (track as RemoteAudioTrack) : null;
+  };
+
+  const attach = (identity: string, track: RemoteAudioTrack) => {
+    if (deafened) return;
+    const existing = audioElements.get(identity);
+    const element = existing ? track.attach(existing) : track.attach();
+    element.autoplay = true;
+    if (!existing) {
+      audioElements.set(identity, element);
+      if (!container.isConnected) document.body.append(container);
+      container.append(element);
+    }
+  };
+
+  const detach = (identity: string) => {
+    const element = audioElements.get(identity);
+    if (!element) return;
+    audioElements.delete(identity);
+    const p = room.remoteParticipants.get(identity);
+    const track = p ? microphoneOf(p) : null;
+    if (track) track.detach(element);
+    element.remove();
+  };
+
+  const attachAll = () => {
+    for (const p of room.remoteParticipants.values()) {
+      const track = microphoneOf(p);
+      if (track) attach(p.identity, track);
+    }
+  };
+
+  const detachAll = () => {
+    for (const identity of [...audioElements.keys()]) detach(identity);
+  };
+
+  const changed = (p: Participant) =>
+    events.participantChanged(p.identity, { microphoneEnabled: p.isMicrophoneEnabled, speaking: p.isSpeaking });
+
+  const isMicrophone = (publication: TrackPublication) => publication.source === Track.Source.Microphone;
+
+  room
+    .on(RoomEvent.ParticipantConnected, (p) => {
+      events.participantJoined(describe(p));
+      const track = microphoneOf(p);
+      if (track) attach(p.identity, track);
+    })
+    .on(RoomEvent.ParticipantDisconnected, (p) => {
+      detach(p.identity);
+      events.participantLeft(p.identity);
+    })
+    .on(RoomEvent.ActiveSpeakersChanged, (speakers) => events.activeSpeakersChanged(speakers.map((s) => s.identity)))
+    .on(RoomEvent.TrackMuted, (_publication, p) => changed(p))
+    .on(RoomEvent.TrackUnmuted, (_publication, p) => changed(p))
+    .on(RoomEvent.TrackPublished, (_publication, p) => changed(p))
+    .on(RoomEvent.TrackUnpublished, (_publication, p) => changed(p))
+    .on(RoomEvent.TrackSubscribed, (track: RemoteTrack, publication, p) => {
+      if (isMicrophone(publication) && track.kind === Track.Kind.Audio) attach(p.identity, track as RemoteAudioTrack);
+      changed(p);
+    })
+    .on(RoomEvent.TrackUnsubscribed, (_track, publication, p) => {
+      if (isMicrophone(publication)) detach(p.identity);
+    })
+    .on(RoomEvent.ConnectionQualityChanged, (value, p) => {
+      if (p.identity === room.localParticipant.identity) events.qualityChanged(quality(value));
+    })
+    .on(RoomEvent.AudioPlaybackStatusChanged, () => {
+      // Without a gesture on the page the shared audio graph stays silent: the next click starts it.
+      if (room.canPlaybackAudio || unlockAudio) return;
+      unlockAudio = () => {
+        document.removeEventListener("pointerdown", unlock, true);
+        document.removeEventListener("keydown", unlock, true);
+        unlockAudio = null;
+      };
+      const unlock = () => {
+        unlockAudio?.();
+        room.startAudio().catch((error: unknown) => console.warn("[voice] starting playback failed", error));
+      };
+      document.addEventListener("pointerdown", unlock, true);
+      document.addEventListener("keydown", unlock, true);
+    })
+    .on(RoomEvent.Disconnected, () => {
+      if (leaving) return;
+      events.disconnected();
+    });
+  room.localParticipant.on("isSpeakingChanged", () => changed(room.localParticipant));
+
+  const stopLocal = async () => {
+    stopMonitor?.();
+    stopMonitor = null;
+    const track = localTrack;
+    localTrack = null;
+    if (!track) return;
+    try {
+      if (room.localParticipant.getTrackPublication(Track.Source.Microphone)) {
+        await room.localParticipant.unpublishTrack(track, true);
+      }
+    } catch (error) {
+      console.warn("[voice] unpublishing the microphone failed", error);
+    } finally {
+      track.stop();
+    }
+  };
+
+  return {
+    kind: "page",
+
+    async connect(request: MediaConnectRequest) {
+      deafened = request.deafened;
+      await room.connect(request.url, request.token, {
+        autoSubscribe: true,
+        // ICE servers come from the service's configuration, never from the media server's defaults.
+        rtcConfig: {
+          iceServers: request.iceServers.map((s) => ({
+            urls: s.urls,
+            ...(s.username ? { username: s.username } : {}),
+            ...(s.credential ? { credential: s.credential } : {}),
+          })),
+        },
+      });
+      attachAll();
+    },
+
+    remoteParticipants: () => [...room.remoteParticipants.values()].map(describe),
+    localQuality: () => quality(room.localParticipant.connectionQuality),
+
+    async startMicrophone() {
+      const track = await createLocalAudioTrack({ echoCancellation: true, noiseSuppression: true, autoGainControl: true });
+      localTrack = track;
+      await room.localParticipant.publishTrack(track, { source: Track.Source.Microphone });
+      stopMonitor = startSpeakingMonitor(track.mediaStreamTrack, (speaking) => events.localSpeaking(speaking));
+    },
+
+    hasPublishedMicrophone: () => localTrack !== null && room.localParticipant.getTrackPublication(Track.Source.Microphone) !== undefined,
+
+    async setMicrophoneEnabled(enabled) {
+      if (!localTrack) return;
+      if (enabled) await localTrack.unmute();
+      else await localTrack.mute();
+    },
+
+    stopMicrophone: stopLocal,
+
+    async setDeafened(value) {
+      deafened = value;
+      if (value) detachAll();
+      else attachAll();
+    },
+
+    async disconnect() {
+      leaving = true;
+      unlockAudio?.();
+      detachAll();
+      container.remove();
+      await stopLocal();
+      try {
+        await room.disconnect();
+      } catch (error) {
+        console.warn("[voice] leaving the room failed", error);
+      }
+    },
+  };
+}

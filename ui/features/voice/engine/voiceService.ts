@@ -1,0 +1,453 @@
+import { conversationApi, voiceApi } from "../../../lib/api";
+import { translate } from "../../../lib/i18n";
+import { joinCapabilities, toVoiceParticipant, type VoiceJoinResult, type VoiceParticipant } from "../../../lib/records";
+import { useAuthStore } from "../../../lib/stores/useAuthStore";
+import { useServerStore } from "../../../lib/stores/useServerStore";
+import { useSettingsStore } from "../../../lib/stores/useSettingsStore";
+import { toast } from "../../../lib/stores/useToastStore";
+import { useVoiceStore, type VoiceScope } from "../../../lib/stores/useVoiceStore";
+import { defaultMediaEngineFactory } from "./chooseEngine";
+import { microphoneShouldBeEnabled } from "./decision";
+import type { MediaEngine, MediaEngineEvents, MediaEngineFactory, RoomParticipantInfo } from "./mediaEngine";
+import { readVoiceResumeRecord, removeVoiceResumeRecord, writeVoiceResumeRecord, type VoiceResumeRecord } from "./resumeRecord";
+
+/** What the voice service keeps between operations; one per application. */
+interface VoiceEngineState {
+  currentRoom: MediaEngine | null;
+  /** the user's identity in the current room */
+  localIdentity: string | null;
+  pendingMicrophoneEnabledSync: boolean;
+  microphoneEnabledSyncPromise: Promise<void> | null;
+  currentAppliedMicrophoneEnabled: boolean | null;
+  manualMutePreference: boolean;
+  pushToTalkPressed: boolean;
+  /** bumped by every join and leave, so that a join overtaken by another operation stops */
+  attempt: number;
+}
+
+const state: VoiceEngineState = {
+  currentRoom: null,
+  localIdentity: null,
+  pendingMicrophoneEnabledSync: false,
+  microphoneEnabledSyncPromise: null,
+  currentAppliedMicrophoneEnabled: null,
+  manualMutePreference: false,
+  pushToTalkPressed: false,
+  attempt: 0,
+};
+
+let engineFactory: MediaEngineFactory = defaultMediaEngineFactory;
+
+/** Replaces how media rooms are made (tests drive the service through a scripted engine). */
+export function setMediaEngineFactory(factory: MediaEngineFactory | null): void {
+  engineFactory = factory ?? defaultMediaEngineFactory;
+}
+
+const voice = () => useVoiceStore.getState();
+
+/** A join that was overtaken by a leave or another join while it waited. */
+class Superseded extends Error {}
+
+function ownUserId(): string | null {
+  return useAuthStore.getState().user?.id ?? null;
+}
+
+function serverOfChannel(channelId: string | null): string | null {
+  if (!channelId) return null;
+  for (const [serverId, list] of Object.entries(useServerStore.getState().channels)) {
+    if (list?.some((c) => c.id === channelId)) return serverId;
+  }
+  return null;
+}
+
+function isServerMutedIn(serverId: string | null): boolean {
+  const me = ownUserId();
+  if (!serverId || !me) return false;
+  return useServerStore.getState().members[serverId]?.find((m) => m.userId === me)?.isMuted === true;
+}
+
+/** Server-muted in the server of the connected channel (conversations have no server mute). */
+function serverMutedNow(): boolean {
+  const s = voice();
+  return s.activeScope === "channel" && isServerMutedIn(serverOfChannel(s.activeChannelId));
+}
+
+function setLocalFlags(change: Partial<VoiceParticipant>): void {
+  if (state.localIdentity) voice().updateParticipant(state.localIdentity, change);
+}
+
+function setManualMute(value: boolean): void {
+  state.manualMutePreference = value;
+  voice().setManualMutePreference(value);
+}
+
+function setPushToTalk(value: boolean): void {
+  state.pushToTalkPressed = value;
+  voice().setPushToTalkPressed(value);
+}
+
+/** A room participant in the store's form; the avatar comes from what the client already knows. */
+function participantFromRoom(info: RoomParticipantInfo): VoiceParticipant {
+  const s = voice();
+  const known =
+    s.participants.find((p) => p.userId === info.identity) ??
+    (s.activeChannelId ? s.channelParticipants[s.activeChannelId]?.find((p) => p.userId === info.identity) : undefined) ??
+    (s.activeConversationId ? s.conversationParticipants[s.activeConversationId]?.find((p) => p.userId === info.identity) : undefined);
+  const user = useAuthStore.getState().user;
+  const avatarUrl = known?.avatarUrl ?? (user && user.id === info.identity ? user.avatarUrl : null) ?? null;
+  return {
+    userId: info.identity,
+    displayName: info.name && info.name !== "" ? info.name : info.identity,
+    avatarUrl,
+    isMuted: !info.microphoneEnabled,
+    isSpeaking: info.speaking,
+    isScreenSharing: false,
+    screenShareLabel: null,
+  };
+}
+
+// ---- microphone ----------------------------------------------------------------------------
+
+function microphoneDecision(): boolean {
+  return microphoneShouldBeEnabled({
+    deafened: voice().isDeafened,
+    manualMute: state.manualMutePreference,
+    serverMuted: serverMutedNow(),
+    mode: useSettingsStore.getState().voiceActivationMode,
+    pushToTalkHeld: state.pushToTalkPressed,
+  });
+}
+
+async function applyMicrophoneDecision(): Promise<void> {
+  const room = state.currentRoom;
+  if (!room) return;
+  const wanted = microphoneDecision();
+  if (!room.hasPublishedMicrophone()) {
+    state.currentAppliedMicrophoneEnabled = false;
+    voice().setMuted(true);
+    setLocalFlags({ isMuted: true, isSpeaking: false });
+    return;
+  }
+  if (wanted === state.currentAppliedMicrophoneEnabled) return;
+  await room.setMicrophoneEnabled(wanted);
+  if (room !== state.currentRoom) return;
+  state.currentAppliedMicrophoneEnabled = wanted;
+  voice().setMuted(!wanted);
+  setLocalFlags(wanted ? { isMuted: false } : { isMuted: true, isSpeaking: false });
+}
+
+/**
+ * Brings the room's microphone in line with the decision. One loop at a time: a request
+ * while it runs is served by the running loop, so the last state wins and no two switches of
+ * the microphone overlap.
+ */
+function requestMicrophoneSync(): Promise<void> {
+  state.pendingMicrophoneEnabledSync = true;
+  if (!state.microphoneEnabledSyncPromise) {
+    state.microphoneEnabledSyncPromise = (async () => {
+      try {
+        while (state.pendingMicrophoneEnabledSync) {
+          state.pendingMicrophoneEnabledSync = false;
+          try {
+            await applyMicrophoneDecision();
+          } catch (error) {
+            console.error("[voice] switching the microphone failed", error);
+          }
+        }
+      } finally {
+        state.microphoneEnabledSyncPromise = null;
+      }
+    })();
+  }
+  return state.microphoneEnabledSyncPromise;
+}
+
+// ---- room events ---------------------------------------------------------------------------
+
+function isOwnEcho(identity: string): boolean {
+  // The desktop host receives through a hidden second participant of the user.
+  return identity === state.localIdentity || identity === `${state.localIdentity}-rx`;
+}
+
+function roomEvents(owner: () => MediaEngine | null): MediaEngineEvents {
+  // Events of a room that is no longer the current one are late echoes of its teardown.
+  const current = () => owner() !== null && owner() === state.currentRoom;
+  return {
+    participantJoined(info) {
+      if (!current() || isOwnEcho(info.identity)) return;
+      voice().addParticipant(participantFromRoom(info));
+    },
+    participantLeft(identity) {
+      if (!current() || isOwnEcho(identity)) return;
+      voice().removeParticipant(identity);
+    },
+    participantChanged(identity, change) {
+      if (!current()) return;
+      if (identity !== state.localIdentity && isOwnEcho(identity)) return;
+      const patch: Partial<VoiceParticipant> = {};
+      if (change.microphoneEnabled !== undefined) patch.isMuted = !change.microphoneEnabled;
+      if (change.speaking !== undefined) patch.isSpeaking = change.speaking;
+      if (identity === state.localIdentity && voice().isMuted) patch.isSpeaking = false;
+      voice().updateParticipant(identity, patch);
+    },
+    activeSpeakersChanged(identities) {
+      if (!current()) return;
+      const speaking = new Set(identities);
+      const localMuted = voice().isMuted;
+      for (const p of voice().participants) {
+        const now = speaking.has(p.userId) && !(p.userId === state.localIdentity && localMuted);
+        if (p.isSpeaking !== now) voice().updateParticipant(p.userId, { isSpeaking: now });
+      }
+    },
+    localSpeaking(speaking) {
+      if (!current()) return;
+      const s = voice();
+      setLocalFlags({ isSpeaking: speaking && !s.isMuted && !s.isDeafened });
+    },
+    qualityChanged(quality) {
+      if (current()) voice().setConnectionQuality(quality);
+    },
+    disconnected() {
+      if (!current()) return;
+      // The room gave up by itself: the user did not leave, so the service is not told and
+      // the room stays remembered for a reload.
+      const room = state.currentRoom;
+      forgetRoom();
+      void room?.disconnect();
+      voice().resetConnection();
+    },
+  };
+}
+
+function forgetRoom(): void {
+  state.currentRoom = null;
+  state.localIdentity = null;
+  state.currentAppliedMicrophoneEnabled = null;
+  state.pendingMicrophoneEnabledSync = false;
+  setManualMute(false);
+  setPushToTalk(false);
+}
+
+// ---- join and leave ------------------------------------------------------------------------
+
+function sendLeave(scope: VoiceScope, roomId: string): Promise<void> {
+  const request = scope === "channel" ? voiceApi.leaveChannel(roomId) : conversationApi.leaveVoice(roomId);
+  return request.catch((error: unknown) => console.warn("[voice] the leave request failed", error));
+}
+
+function activeRoomId(scope: VoiceScope): string | null {
+  const s = voice();
+  return scope === "channel" ? s.activeChannelId : s.activeConversationId;
+}
+
+async function join(scope: VoiceScope, roomId: string): Promise<void> {
+  const before = voice();
+  if (before.activeScope === scope && activeRoomId(scope) === roomId) return;
+  if (state.currentRoom || before.activeScope !== null) await leaveActiveVoiceSession();
+
+  const attempt = ++state.attempt;
+  const check = () => {
+    if (attempt !== state.attempt) throw new Superseded();
+  };
+  voice().setConnecting(true);
+  voice().setConnectionQuality("unknown");
+  let room: MediaEngine | null = null;
+  try {
+    const answer: VoiceJoinResult =
+      scope === "channel" ? await voiceApi.joinChannel(roomId) : await conversationApi.joinVoice(roomId);
+    check();
+    const caps = joinCapabilities(answer, scope);
+    room = await engineFactory(roomEvents(() => room));
+    check();
+    state.currentRoom = room;
+    state.localIdentity = (typeof answer.identity === "string" && answer.identity) || ownUserId();
+    state.currentAppliedMicrophoneEnabled = null;
+    voice().setRoom(room);
+    voice().setSessionPublishCapabilities(caps);
+
+    const serverId = scope === "channel" ? serverOfChannel(roomId) : null;
+    if (scope === "channel") {
+      voice().setActiveChannel(roomId);
+      const serverMuted = isServerMutedIn(serverId);
+      voice().setServerMuted(serverMuted);
+      voice().setMuted(serverMuted);
+    } else {
+      voice().setActiveConversation(roomId);
+      voice().setMuted(false);
+    }
+    if (!caps.canPublishMicrophone) voice().setMuted(true);
+
+    voice().setParticipants((Array.isArray(answer.participants) ? answer.participants : []).map(toVoiceParticipant));
+    await room.connect({
+      url: answer.url,
+      token: answer.token,
+      subscriberToken: typeof answer.subscriberToken === "string" ? answer.subscriberToken : null,
+      identity: state.localIdentity ?? "",
+      iceServers: Array.isArray(answer.iceServers) ? answer.iceServers : [],
+      microphoneEnabled: caps.canPublishMicrophone && microphoneDecision(),
+      deafened: voice().isDeafened,
+      channelId: scope === "channel" ? roomId : null,
+    });
+    check();
+    writeVoiceResumeRecord({ scope, roomId, serverId });
+
+    const user = useAuthStore.getState().user;
+    if (state.localIdentity) {
+      voice().addParticipant({
+        userId: state.localIdentity,
+        displayName: user?.displayName || user?.username || state.localIdentity,
+        avatarUrl: user?.avatarUrl ?? null,
+        isMuted: voice().isMuted,
+        isSpeaking: false,
+        isScreenSharing: false,
+        screenShareLabel: null,
+      });
+    }
+    voice().setConnectionQuality(room.localQuality());
+
+    if (caps.canPublishMicrophone) {
+      try {
+        await room.startMicrophone();
+        check();
+        await requestMicrophoneSync();
+        check();
+      } catch (error) {
+        if (error instanceof Superseded) throw error;
+        console.error("[voice] the microphone could not be started", error);
+        await room.stopMicrophone();
+        check();
+        voice().setMuted(true);
+        setLocalFlags({ isMuted: true, isSpeaking: false });
+        toast.info(translate("voice.service.joinMicFailed"));
+      }
+    } else {
+      voice().setMuted(true);
+      setLocalFlags({ isMuted: true, isSpeaking: false });
+      toast.info(translate("voice.service.joinNoSpeak"));
+    }
+
+    for (const info of room.remoteParticipants()) {
+      if (!isOwnEcho(info.identity)) voice().addParticipant(participantFromRoom(info));
+    }
+  } catch (error) {
+    if (error instanceof Superseded) {
+      // Whoever overtook this join owns the store now; only the media is ours to drop.
+      if (room && room !== state.currentRoom) await room.disconnect();
+      return;
+    }
+    console.error("[voice] joining the room failed", error);
+    if (room) await room.disconnect();
+    if (state.currentRoom === room) forgetRoom();
+    else {
+      setManualMute(false);
+      setPushToTalk(false);
+    }
+    void sendLeave(scope, roomId);
+    removeVoiceResumeRecord();
+    toast.error(translate(scope === "channel" ? "voice.service.channelJoinFailed" : "voice.service.conversationJoinFailed"));
+    voice().resetConnection();
+  } finally {
+    if (attempt === state.attempt) voice().setConnecting(false);
+  }
+}
+
+export function joinVoiceChannel(channelId: string): Promise<void> {
+  return join("channel", channelId);
+}
+
+export function joinConversationVoice(conversationId: string): Promise<void> {
+  return join("conversation", conversationId);
+}
+
+/** Leaves whatever room is active; the service is told, but its answer never holds the leave up. */
+export async function leaveActiveVoiceSession(): Promise<void> {
+  state.attempt += 1;
+  const s = voice();
+  const scope = s.activeScope;
+  const roomId = scope ? activeRoomId(scope) : null;
+  const room = state.currentRoom;
+  forgetRoom();
+  removeVoiceResumeRecord();
+  if (room) await room.disconnect();
+  if (scope && roomId) await sendLeave(scope, roomId);
+  voice().resetConnection();
+}
+
+export const leaveVoiceChannel = leaveActiveVoiceSession;
+export const leaveConversationVoice = leaveActiveVoiceSession;
+
+// ---- the user's controls -------------------------------------------------------------------
+
+export async function toggleSelfMute(): Promise<void> {
+  if (!state.currentRoom) return;
+  if (serverMutedNow()) {
+    toast.info(translate("voice.service.serverMutedBlocked"));
+    return;
+  }
+  if (!voice().canPublishMicrophone) {
+    toast.info(translate("voice.service.noSpeakPermission"));
+    return;
+  }
+  setManualMute(!state.manualMutePreference);
+  await requestMicrophoneSync();
+}
+
+export async function toggleDeafen(): Promise<void> {
+  const room = state.currentRoom;
+  if (!room) return;
+  const deafened = !voice().isDeafened;
+  voice().setDeafened(deafened);
+  if (deafened) setLocalFlags({ isSpeaking: false });
+  const sync = requestMicrophoneSync();
+  try {
+    await room.setDeafened(deafened);
+  } catch (error) {
+    console.error("[voice] switching the room's sound failed", error);
+  }
+  await sync;
+}
+
+export async function setPushToTalkActive(held: boolean): Promise<void> {
+  if (state.pushToTalkPressed === held) return;
+  setPushToTalk(held);
+  await requestMicrophoneSync();
+}
+
+/** Applies a server mute of the user, after their own member entry in that server was updated. */
+export async function syncServerVoiceMuteState(serverId: string, muted: boolean): Promise<void> {
+  if (!state.currentRoom) return;
+  const s = voice();
+  if (s.activeScope !== "channel" || serverOfChannel(s.activeChannelId) !== serverId) return;
+  s.setServerMuted(muted);
+  if (muted) {
+    voice().setMuted(true);
+    setLocalFlags({ isMuted: true, isSpeaking: false });
+    toast.info(translate("voice.service.serverMutedStillListening"));
+  }
+  await requestMicrophoneSync();
+}
+
+/** Follows a change of the voice mode: leaving push-to-talk lets go of a held key. */
+export async function voiceActivationModeChanged(): Promise<void> {
+  if (useSettingsStore.getState().voiceActivationMode !== "push-to-talk") setPushToTalk(false);
+  await requestMicrophoneSync();
+}
+
+// ---- conversation calls --------------------------------------------------------------------
+
+export function pingConversationVoice(conversationId: string): Promise<void> {
+  return conversationApi.pingVoice(conversationId);
+}
+
+export async function refreshConversationVoiceParticipants(conversationId: string): Promise<void> {
+  let list: VoiceParticipant[] = [];
+  try {
+    const entries = await conversationApi.getVoiceParticipants(conversationId);
+    list = (Array.isArray(entries) ? entries : []).map(toVoiceParticipant);
+  } catch (error) {
+    console.warn("[voice] the call's participants could not be loaded", error);
+  }
+  voice().setConversationParticipantsSnapshot([conversationId], { [conversationId]: list });
+}
+
+export { readVoiceResumeRecord, type VoiceResumeRecord };

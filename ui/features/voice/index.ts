@@ -1,0 +1,20 @@
+export {
+  joinConversationVoice,
+  joinVoiceChannel,
+  leaveActiveVoiceSession,
+  leaveConversationVoice,
+  leaveVoiceChannel,
+  pingConversationVoice,
+  readVoiceResumeRecord,
+  refreshConversationVoiceParticipants,
+  setPushToTalkActive,
+  syncServerVoiceMuteState,
+  toggleDeafen,
+  toggleSelfMute,
+  type VoiceResumeRecord,
+} from "./engine/voiceService";
+export { installVoice } from "./install";
+export { useVoiceLocation, VoiceDockButtons, VoiceLocationLine, VoiceQualityIndicator } from "./views/VoiceDock";
+export type { VoiceStageProps } from "./views/VoiceStage";
+/** The stage is drawn only for a selected voice channel: its chunk loads then. */
+export const loadVoiceStage = () => import("./views/VoiceStage").then((m) => m.VoiceStage);

@@ -1,0 +1,36 @@
+import { installVoiceLink } from "../../lib/realtime";
+import { useAuthStore } from "../../lib/stores/useAuthStore";
+import { useSettingsStore } from "../../lib/stores/useSettingsStore";
+import {
+  joinVoiceChannel,
+  leaveActiveVoiceSession,
+  refreshConversationVoiceParticipants,
+  syncServerVoiceMuteState,
+  voiceActivationModeChanged,
+} from "./engine/voiceService";
+
+/**
+ * Hands the voice operations to the realtime hub (mute, move and removal events) and follows
+ * what else changes the room: the voice mode setting, and the session ending under it.
+ * Returns the uninstall.
+ */
+export function installVoice(): () => void {
+  installVoiceLink({
+    joinVoiceChannel,
+    leaveVoiceChannel: leaveActiveVoiceSession,
+    syncServerVoiceMuteState,
+    refreshConversationVoiceParticipants,
+  });
+  const stopMode = useSettingsStore.subscribe((s, before) => {
+    if (s.voiceActivationMode !== before.voiceActivationMode) void voiceActivationModeChanged();
+  });
+  // A sign-out that did not go through the dock (the tray, an expired session) still ends the room.
+  const stopAuth = useAuthStore.subscribe((s, before) => {
+    if (before.user !== null && s.user === null) void leaveActiveVoiceSession();
+  });
+  return () => {
+    installVoiceLink(null);
+    stopMode();
+    stopAuth();
+  };
+}
