@@ -15,6 +15,7 @@
 #include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
 #include "domain/servers/server_domain.hpp"
+#include "domain/voice/voice_routes.hpp"
 #include "http/frontend.hpp"
 #include "store/migrations.hpp"
 
@@ -72,6 +73,15 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   domain::add_legal_routes(*api_, *services_);
   domain::add_server_domain_routes(*api_, *services_, server_events_);
   domain::add_friend_routes(*api_, *services_);
+  if (settings_.livekit_url) {
+    domain::voice::LiveKitConfig livekit;
+    livekit.url = *settings_.livekit_url;
+    livekit.http_url = domain::voice::livekit_http_url(livekit.url);
+    std::tie(livekit.api_key, livekit.api_secret) = domain::voice::read_livekit_keys(*settings_.livekit_keys_file);
+    if (settings_.ice_servers_file) livekit.ice_servers = domain::voice::read_ice_servers(*settings_.ice_servers_file);
+    voice_ = std::make_unique<domain::voice::Voice>(*services_, std::move(livekit), settings_.livekit_reconcile_interval);
+  }
+  domain::voice::add_voice_routes(*api_, *services_, server_events_, voice_.get());
 
   frontend_ = std::make_unique<http::Frontend>(settings_.allowed_origins, settings_.web_root);
   frontend_->mount("/api", *api_);
@@ -79,6 +89,16 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
                                              const http::Request& request, std::string_view path) {
     return releases->serve(request, path);
   });
+  if (voice_) {
+    frontend_->mount("/livekit/webhook", [voice = voice_.get()](const http::Request& request, std::string_view path) {
+      if (!path.empty() && path != "/") {
+        http::Response missing;
+        missing.status = 404;
+        return missing;
+      }
+      return voice->handle_webhook(request);
+    });
+  }
   hub_routes_ = std::make_unique<http::Router>(authenticate);
   hub_->add_routes(*hub_routes_);
   frontend_->mount("/hubs", *hub_routes_);
@@ -100,10 +120,12 @@ Service::~Service() { stop(); }
 void Service::start() {
   server_->start();
   hub_->start();
+  if (voice_) voice_->start();
 }
 
 void Service::stop() {
   // The hub says goodbye (clients may reconnect) before the network threads go.
+  if (voice_) voice_->stop();
   if (hub_) hub_->stop();
   if (server_) server_->stop();
 }

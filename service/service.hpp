@@ -10,6 +10,7 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "hub/hub.hpp"
+#include "domain/voice/voice.hpp"
 #include "settings.hpp"
 
 namespace quorvel {
@@ -39,6 +40,8 @@ class Service {
   hub::Hub& hub() { return *hub_; }
   // Features fill these when they register their routes; tests may fill them directly.
   hub::GroupAccess& group_access() { return group_access_; }
+  // Null when no LiveKit server is configured.
+  domain::voice::Voice* voice() { return voice_.get(); }
 
  private:
   ServiceSettings settings_;
@@ -48,6 +51,7 @@ class Service {
   std::shared_ptr<hub::Hub> hub_;
   std::unique_ptr<domain::Services> services_;
   domain::ServerEvents server_events_;
+  std::unique_ptr<domain::voice::Voice> voice_;
   std::unique_ptr<http::Router> api_;
   std::unique_ptr<http::Router> hub_routes_;
   std::unique_ptr<http::Frontend> frontend_;

@@ -99,6 +99,11 @@ std::string usage() {
   --max-body-bytes N         request body limit (default 1048576)
   --read-timeout SEC         time allowed to read one request (default 30)
   --threads N                worker threads (default 4)
+  --livekit-url URL          LiveKit server for voice (ws://HOST:PORT or wss://...);
+                             without it voice joins answer 503 voice.unavailable
+  --livekit-keys FILE        LiveKit API key and secret, one line "KEY: SECRET" (mode 0600)
+  --ice-servers FILE         JSON list of ICE servers handed to voice clients (default none)
+  --livekit-reconcile SEC    how often voice occupancy is checked against LiveKit (default 60)
 
 On start the service prints "listening on http://ADDRESS:PORT" on standard output.
 )";
@@ -132,7 +137,20 @@ Command parse_command_line(const std::vector<std::string>& args) {
     else if (flag == "--max-body-bytes") settings.max_body_bytes = static_cast<std::size_t>(parse_number(flag, flags.value(flag), 1024, std::int64_t(1) << 32));
     else if (flag == "--read-timeout") settings.read_timeout = std::chrono::seconds(parse_number(flag, flags.value(flag), 1, 3600));
     else if (flag == "--threads") settings.threads = static_cast<int>(parse_number(flag, flags.value(flag), 1, 64));
+    else if (flag == "--livekit-url") {
+      auto url = flags.value(flag);
+      if (!url.starts_with("ws://") && !url.starts_with("wss://")) {
+        throw std::invalid_argument("--livekit-url needs a ws:// or wss:// address, not '" + url + "'");
+      }
+      settings.livekit_url = url;
+    }
+    else if (flag == "--livekit-keys") settings.livekit_keys_file = flags.value(flag);
+    else if (flag == "--ice-servers") settings.ice_servers_file = flags.value(flag);
+    else if (flag == "--livekit-reconcile") settings.livekit_reconcile_interval = std::chrono::seconds(parse_number(flag, flags.value(flag), 1, 86400));
     else throw std::invalid_argument("unknown flag " + flag + " (see --help)");
+  }
+  if (settings.livekit_url.has_value() != settings.livekit_keys_file.has_value()) {
+    throw std::invalid_argument("--livekit-url and --livekit-keys go together");
   }
   if (!data_dir_given) settings.data_dir = default_data_dir();
   return settings;

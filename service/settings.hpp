@@ -34,6 +34,14 @@ struct ServiceSettings {
   std::chrono::seconds read_timeout{30};
   int threads = 4;
   hub::HubOptions hub;
+  // Voice: the LiveKit server rooms are made on, and the file holding its API key and secret.
+  // Without a URL voice is switched off and joins answer 503.
+  std::optional<std::string> livekit_url;
+  std::optional<std::filesystem::path> livekit_keys_file;
+  // ICE servers handed to voice clients (a JSON list of {urls, username?, credential?}).
+  std::optional<std::filesystem::path> ice_servers_file;
+  // How often the voice occupancy is checked against LiveKit's own list of participants.
+  std::chrono::seconds livekit_reconcile_interval{60};
 };
 
 struct RestrictAccountCommand {

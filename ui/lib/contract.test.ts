@@ -71,6 +71,9 @@ const SHOWN_WITH_THE_CALLERS_FALLBACK = [
   "users.status_invalid",
   "users.update_empty",
   "users.user_not_found",
+  "voice.microphone_blocked",
+  "voice.unavailable",
+  "voice.webhook_unauthorized",
 ];
 
 describe("lists shared with the service", () => {

@@ -37,6 +37,15 @@ class ServerEvents {
     for (const auto& user : user_ids) to_user_(user, contract::hub_event::ServerRemoved, {{"serverId", server_id}});
   }
 
+  // Membership of these users ended (they left, or the server is gone): features holding
+  // something for members (such as a place in a voice room) let go of it. Runs on the request's
+  // thread with no database session held.
+  using MembershipOutlet = std::function<void(const std::string& server_id, const std::vector<std::string>& user_ids)>;
+  void on_membership_ended(MembershipOutlet outlet) { membership_ended_ = std::move(outlet); }
+  void membership_ended(const std::string& server_id, const std::vector<std::string>& user_ids) const {
+    if (membership_ended_ && !user_ids.empty()) membership_ended_(server_id, user_ids);
+  }
+
   static std::string server_group(std::string_view server_id) { return "server:" + std::string(server_id); }
 
  private:
@@ -46,6 +55,7 @@ class ServerEvents {
 
   GroupOutlet to_group_;
   UserOutlet to_user_;
+  MembershipOutlet membership_ended_;
 };
 
 }  // namespace quorvel::domain

@@ -95,6 +95,7 @@ Reply delete_server(Services& s, const ServerEvents& events, RequestContext& ctx
   }
   if (!members.empty()) recheck_hub_groups(s, ctx.param("serverId"), members);
   events.server_removed(ctx.param("serverId"), members);
+  events.membership_ended(ctx.param("serverId"), members);
   return Reply::no_content();
 }
 
@@ -120,6 +121,7 @@ Reply leave_server(Services& s, const ServerEvents& events, RequestContext& ctx)
   recheck_hub_groups(s, ctx.param("serverId"), {ctx.user_id()});
   events.members_changed(ctx.param("serverId"));
   events.server_removed(ctx.param("serverId"), {ctx.user_id()});
+  events.membership_ended(ctx.param("serverId"), {ctx.user_id()});
   return Reply::no_content();
 }
 
@@ -339,9 +341,8 @@ void add_server_routes(http::Router& router, Services& s, const ServerEvents& e)
   router.add("GET", "/servers/{serverId}/members/directory", [&s](RequestContext& ctx) { return Reply(member_directory(s, ctx)); });
   router.add("GET", "/servers/{serverId}/read-states", [&s](RequestContext& ctx) { return Reply(read_states(s, ctx)); });
   router.add("GET", "/servers/{serverId}/commands", members_only(s, [](const RequestContext& ctx) { return builtin_bot_commands(request_language(ctx.request())); }));
-  // Custom emojis and voice rooms arrive with their own features; a server has none yet.
+  // Custom emojis arrive with their own feature; a server has none yet.
   router.add("GET", "/servers/{serverId}/emojis", members_only(s, [](const RequestContext&) { return json::array(); }));
-  router.add("GET", "/servers/{serverId}/voice-state", members_only(s, [](const RequestContext&) { return json::array(); }));
 }
 
 }  // namespace quorvel::domain

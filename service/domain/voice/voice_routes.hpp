@@ -1,0 +1,15 @@
+#pragma once
+
+#include "domain/servers/server_events.hpp"
+#include "domain/services.hpp"
+#include "domain/voice/voice.hpp"
+#include "http/router.hpp"
+
+namespace quorvel::domain::voice {
+
+// Joining, leaving and the microphone of voice channels, the servers' voice snapshots, and the
+// moderation that reaches into voice (server mute, moving members). `voice` is null when no
+// LiveKit server is configured: joins then answer 503 `voice.unavailable` and nobody is in voice.
+void add_voice_routes(http::Router& router, Services& services, ServerEvents& events, Voice* voice);
+
+}  // namespace quorvel::domain::voice
