@@ -342,7 +342,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
       setManualMute(false);
       setPushToTalk(false);
     }
-    void sendLeave(scope, roomId);
+    await sendLeave(scope, roomId);
     removeVoiceResumeRecord();
     toast.error(translate(scope === "channel" ? "voice.service.channelJoinFailed" : "voice.service.conversationJoinFailed"));
     voice().resetConnection();
