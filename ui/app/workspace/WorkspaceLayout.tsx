@@ -2,6 +2,7 @@ import { useI18n } from "../../lib/i18n";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { ChannelPanel, ServerDock, useServersUi } from "../../features/servers";
+import { SocialPanel } from "../../features/social";
 import { ChannelContent } from "./ChannelContent";
 import { chooseVoiceChannel, goHome } from "./navigation";
 import { Placeholder } from "./Placeholder";
@@ -61,11 +62,7 @@ function FriendsWorkspaceColumns() {
         <Placeholder kicker={t("social.conversationPanel.kicker")} title={t("social.conversationPanel.title")} />
       </main>
       <aside className="workspace-column is-right">
-        <Placeholder
-          kicker={t("social.friendsSidebar.kicker")}
-          title={t("social.friendsSidebar.title")}
-          body={t("social.friendsSidebar.subtitle")}
-        />
+        <SocialPanel />
       </aside>
     </>
   );

@@ -1,7 +1,9 @@
 import { useEffect } from "react";
 import { useI18n } from "../../lib/i18n";
 import { useNotificationStore } from "../../lib/stores/useNotificationStore";
+import { ProfileViews } from "../../features/profiles";
 import { openServer, refreshServerStructure } from "../../features/servers";
+import { cancelSearch, setUserBlocked } from "../../features/social";
 import { onResumed } from "../../lib/realtime";
 import type { LiveConnection } from "../liveConnection";
 import { useShellStore } from "../shellStore";
@@ -55,6 +57,7 @@ export function WorkspaceView({ live }: { live: LiveConnection }) {
       current = false;
       setLoading(false);
       forgetCachedMembers();
+      cancelSearch();
       useNotificationStore.getState().reset();
       live.stop().catch((error: unknown) =>
         console.warn("[app] stopping the live connection failed", error),
@@ -65,6 +68,7 @@ export function WorkspaceView({ live }: { live: LiveConnection }) {
   return (
     <div className="workspace">
       <WorkspaceLayout />
+      <ProfileViews onSetBlocked={setUserBlocked} />
       {loading && <LoadingCard />}
     </div>
   );

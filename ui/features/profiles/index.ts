@@ -1,0 +1,2 @@
+export { ProfileViews } from "./ProfileViews";
+export type { SetBlocked } from "./BlockButton";
