@@ -1,6 +1,7 @@
 #include "app/host_commands.hpp"
 
 #include "links/open_external_url.hpp"
+#include "media/commands.hpp"
 #include "platform/posix/exec_restarter.hpp"
 #include "platform/posix/pkexec_runner.hpp"
 #include "platform/posix/spawn_url_opener.hpp"
@@ -11,8 +12,9 @@ namespace quorvel::app {
 
 struct HostCommands::Parts {
   Parts(const config::Context& context, bridge::Runtime& runtime, bridge::EventSink& events,
-        platform::SaveDialog* dialog)
+        platform::SaveDialog* dialog, media::VoiceEngine* voice_engine)
       : save_dialog(dialog),
+        voice(voice_engine),
         transfers{runtime, dialog ? *dialog : missing_dialog, transfers::HttpClientSettings::from_build()},
         links{runtime, opener},
         updater{context, events, restarter, &elevated, updater::current_install_location()} {}
@@ -26,6 +28,7 @@ struct HostCommands::Parts {
 
   MissingDialog missing_dialog;
   platform::SaveDialog* save_dialog;
+  media::VoiceEngine* voice;
   platform::posix::SpawnUrlOpener opener;
   platform::posix::ExecRestarter restarter;
   platform::posix::PkexecRunner elevated;
@@ -35,8 +38,9 @@ struct HostCommands::Parts {
 };
 
 HostCommands::HostCommands(const config::Context& context, bridge::Runtime& runtime,
-                           bridge::EventSink& events, platform::SaveDialog* save_dialog)
-    : parts_(std::make_unique<Parts>(context, runtime, events, save_dialog)) {}
+                           bridge::EventSink& events, platform::SaveDialog* save_dialog,
+                           media::VoiceEngine* voice)
+    : parts_(std::make_unique<Parts>(context, runtime, events, save_dialog, voice)) {}
 
 HostCommands::~HostCommands() = default;
 
@@ -57,6 +61,25 @@ void HostCommands::register_on(bridge::Dispatcher& dispatcher) {
   dispatcher.add("install_app_update", {false, [p](const bridge::Invocation& call) {
     return updater::install_app_update(call, p->updater);
   }});
+
+  // Voice commands wait for the engine's own thread (a join tears the previous session down),
+  // so they run on a worker, never on the window's thread.
+  if (media::VoiceEngine* engine = p->voice) {
+    using VoiceCommand = bridge::Json (*)(const bridge::Invocation&, media::VoiceEngine&);
+    const std::pair<const char*, VoiceCommand> voice_commands[] = {
+        {"voice_join", media::voice_join},
+        {"voice_leave", media::voice_leave},
+        {"voice_set_microphone", media::voice_set_microphone},
+        {"voice_set_deafened", media::voice_set_deafened},
+        {"voice_set_participant_volume", media::voice_set_participant_volume},
+        {"voice_set_participant_muted", media::voice_set_participant_muted},
+        {"voice_set_devices", media::voice_set_devices},
+        {"voice_list_devices", media::voice_list_devices},
+    };
+    for (const auto& [name, command] : voice_commands) {
+      dispatcher.add(name, {false, [engine, command](const bridge::Invocation& call) { return command(call, *engine); }});
+    }
+  }
 }
 
 }  // namespace quorvel::app

@@ -5,6 +5,7 @@
 #include "app/startup.hpp"
 #include "config/app_config.hpp"
 #include "config/build_settings.hpp"
+#include "media/voice_engine.hpp"
 
 namespace quorvel::app {
 
@@ -22,7 +23,14 @@ int run(int argc, char** argv) {
       [&](platform::ApplicationOptions options) {
         return platform::create_application(argc, argv, options);
       },
-      &config::build_context);
+      &config::build_context,
+      [](bridge::EventSink& events) {
+        media::EngineOptions options;
+        // A loopback-only sandbox (the window tests) has no interface libnice would use.
+        const char* loopback = std::getenv("QUORVEL_MEDIA_LOOPBACK_CANDIDATE");
+        options.loopback_candidate = config::build::development && loopback && std::string_view(loopback) == "1";
+        return media::create_gstreamer_voice_engine(events, options);
+      });
 }
 
 }  // namespace quorvel::app

@@ -19,7 +19,7 @@
 namespace quorvel::app {
 
 int run_host(std::span<const std::string_view> arguments, const ApplicationFactory& factory,
-             const ContextBuilder& build_context) {
+             const ContextBuilder& build_context, const VoiceEngineFactory& voice) {
   const bool hidden = has_hidden_argument(arguments);
 
   platform::ApplicationOptions options;
@@ -35,6 +35,8 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
   for (auto& service : host_services(app, events)) app.register_service(std::move(service));
 
   bridge::Runtime runtime;
+  // Declared after the event hub it reports to, so it is gone (its session left) before the hub.
+  std::unique_ptr<media::VoiceEngine> voice_engine = voice ? voice(events) : nullptr;
   std::unique_ptr<tray::TrayController> tray;
   std::unique_ptr<bridge::Dispatcher> dispatcher;
   std::unique_ptr<HostCommands> host_commands;
@@ -52,7 +54,7 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
 
     dispatcher = std::make_unique<bridge::Dispatcher>(context.access_rights, runtime);
     register_commands(*dispatcher, {a, desktop, *tray, events, runtime});
-    host_commands = std::make_unique<HostCommands>(context, runtime, events, desktop.save_dialog);
+    host_commands = std::make_unique<HostCommands>(context, runtime, events, desktop.save_dialog, voice_engine.get());
     host_commands->register_on(*dispatcher);
     a.set_call_handler([d = dispatcher.get()](bridge::Invocation call, bridge::Responder respond) {
       d->dispatch(std::move(call), std::move(respond));

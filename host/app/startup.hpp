@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/context_thread.hpp"
+#include "media/voice_engine.hpp"
 #include "platform/application.hpp"
 
 namespace quorvel::app {
@@ -14,10 +15,12 @@ int run(int argc, char** argv);
 
 using ApplicationFactory = std::function<std::unique_ptr<platform::Application>(
     platform::ApplicationOptions)>;
+// The window's voice engine; without one the voice commands are not offered.
+using VoiceEngineFactory = std::function<std::unique_ptr<media::VoiceEngine>(bridge::EventSink&)>;
 
-// The start-up sequence with its two outside pieces made replaceable: the platform's
-// application object and the context builder.
+// The start-up sequence with its outside pieces made replaceable: the platform's application
+// object, the context builder and the voice engine.
 int run_host(std::span<const std::string_view> arguments, const ApplicationFactory& factory,
-             const ContextBuilder& build_context);
+             const ContextBuilder& build_context, const VoiceEngineFactory& voice = {});
 
 }  // namespace quorvel::app

@@ -27,6 +27,9 @@ const std::vector<std::string>& host_commands() {
   static const std::vector<std::string> commands = {
       "open_external_url",    "download_attachment_to_path", "upload_presigned_post",
       "check_for_app_update", "install_app_update",          "sync_tray_menu_state",
+      "voice_join",           "voice_leave",                 "voice_set_microphone",
+      "voice_set_deafened",   "voice_set_participant_volume", "voice_set_participant_muted",
+      "voice_set_devices",    "voice_list_devices",
   };
   return commands;
 }
