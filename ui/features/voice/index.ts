@@ -5,14 +5,13 @@ export {
   leaveConversationVoice,
   leaveVoiceChannel,
   pingConversationVoice,
-  readVoiceResumeRecord,
   refreshConversationVoiceParticipants,
   setPushToTalkActive,
   syncServerVoiceMuteState,
   toggleDeafen,
   toggleSelfMute,
-  type VoiceResumeRecord,
-} from "./engine/voiceService";
+} from "./operations";
+export { readVoiceResumeRecord, type VoiceResumeRecord } from "./engine/resumeRecord";
 export { installVoice } from "./install";
 export { useVoiceLocation, VoiceDockButtons, VoiceLocationLine, VoiceQualityIndicator } from "./views/VoiceDock";
 export type { VoiceStageProps } from "./views/VoiceStage";

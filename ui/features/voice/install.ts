@@ -7,7 +7,7 @@ import {
   refreshConversationVoiceParticipants,
   syncServerVoiceMuteState,
   voiceActivationModeChanged,
-} from "./engine/voiceService";
+} from "./operations";
 
 /**
  * Hands the voice operations to the realtime hub (mute, move and removal events) and follows

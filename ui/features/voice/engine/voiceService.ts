@@ -9,7 +9,7 @@ import { useVoiceStore, type VoiceScope } from "../../../lib/stores/useVoiceStor
 import { defaultMediaEngineFactory } from "./chooseEngine";
 import { microphoneShouldBeEnabled } from "./decision";
 import type { MediaEngine, MediaEngineEvents, MediaEngineFactory, RoomParticipantInfo } from "./mediaEngine";
-import { readVoiceResumeRecord, removeVoiceResumeRecord, writeVoiceResumeRecord, type VoiceResumeRecord } from "./resumeRecord";
+import { removeVoiceResumeRecord, writeVoiceResumeRecord, type VoiceResumeRecord } from "./resumeRecord";
 
 /** What the voice service keeps between operations; one per application. */
 interface VoiceEngineState {
@@ -450,4 +450,4 @@ export async function refreshConversationVoiceParticipants(conversationId: strin
   voice().setConversationParticipantsSnapshot([conversationId], { [conversationId]: list });
 }
 
-export { readVoiceResumeRecord, type VoiceResumeRecord };
+export type { VoiceResumeRecord };

@@ -2,7 +2,7 @@ import type { ConversationSummary, Server, Channel } from "../../../lib/records"
 import { useConversationStore } from "../../../lib/stores/useConversationStore";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { useVoiceStore } from "../../../lib/stores/useVoiceStore";
-import { leaveActiveVoiceSession, toggleDeafen, toggleSelfMute } from "../engine/voiceService";
+import { leaveActiveVoiceSession, toggleDeafen, toggleSelfMute } from "../operations";
 import { QUALITY_BAR_HEIGHTS, readVoiceQuality } from "./stageModel";
 import "./VoiceDock.css";
 
