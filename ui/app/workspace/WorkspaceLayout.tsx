@@ -59,7 +59,11 @@ function FriendsWorkspaceColumns() {
         <Placeholder kicker={t("social.inbox.kicker")} title={t("social.inbox.title")} body={t("social.inbox.emptySubtitle")} />
       </aside>
       <main className="workspace-column is-centre">
-        <Placeholder kicker={t("social.conversationPanel.kicker")} title={t("social.conversationPanel.title")} />
+        <Placeholder
+          kicker={t("social.friendsCenter.emptyKicker")}
+          title={t("social.friendsCenter.emptyTitle")}
+          body={t("social.friendsCenter.emptyBody")}
+        />
       </main>
       <aside className="workspace-column is-right">
         <SocialPanel />
