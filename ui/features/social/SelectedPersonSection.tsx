@@ -6,6 +6,7 @@ import { useFriendsStore } from "../../lib/stores/useFriendsStore";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { initialOf } from "../../lib/ui/PersonAvatar";
+import { PersonCard } from "./PersonCard";
 import { actionKey, type RequestAction } from "./requestActions";
 import { selectedPerson, sharedServers } from "./selectedPerson";
 
@@ -22,7 +23,8 @@ export function SelectedPersonSection({ busy, act, t }: Props) {
   const conversation = useConversationStore((s) => (conversationId ? s.summaries[conversationId] : undefined));
   const ownId = useAuthStore((s) => s.user?.id ?? null);
   const person = selectedPerson(contact, conversation, ownId);
-  const isFriend = useFriendsStore((s) => person !== null && s.friends.some((f) => f.userId === person.userId));
+  const friend = useFriendsStore((s) => (person ? s.friends.find((f) => f.userId === person.userId) : undefined));
+  const isFriend = friend !== undefined;
   const shared = useServerStore(useShallow((s) => (person ? sharedServers(s.servers, s.members, person.userId) : [])));
   if (!person) return null;
 
@@ -39,7 +41,15 @@ export function SelectedPersonSection({ busy, act, t }: Props) {
           </button>
         )}
       </div>
-      <p className="social-selected-name">{person.displayName || person.username}</p>
+      <ul className="social-people">
+        <PersonCard
+          displayName={person.displayName}
+          username={person.username}
+          avatarUrl={person.avatarUrl}
+          status={friend?.status ?? person.status}
+          t={t}
+        />
+      </ul>
       {shared.length === 0 ? (
         <p className="social-hint">
           {isFriend ? t("social.conversationPanel.noSharedServerFriend") : t("social.conversationPanel.noSharedServerUser")}

@@ -7,6 +7,8 @@ export interface SelectedPerson {
   displayName: string;
   username: string;
   avatarUrl: string | null;
+  /** As far as the record that named them knows; a friend's live presence wins over it. */
+  status: unknown;
 }
 
 /**
@@ -24,12 +26,13 @@ export function selectedPerson(
       displayName: contact.displayName ?? contact.username ?? "",
       username: contact.username ?? "",
       avatarUrl: contact.avatarUrl ?? null,
+      status: "offline",
     };
   }
   if (!conversation || conversation.type !== "direct") return null;
   const other = conversation.members.find((m) => m.userId !== ownUserId);
   if (!other) return null;
-  return { userId: other.userId, displayName: other.displayName, username: other.username, avatarUrl: other.avatarUrl };
+  return { userId: other.userId, displayName: other.displayName, username: other.username, avatarUrl: other.avatarUrl, status: other.status };
 }
 
 /** The user's servers whose loaded member lists hold the person, each once, by name. */
