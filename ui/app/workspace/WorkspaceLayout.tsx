@@ -1,8 +1,8 @@
 import { useI18n } from "../../lib/i18n";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
-import { ChannelPanel, ServerDock, useServersUi } from "../../features/servers";
-import { SocialPanel } from "../../features/social";
+import { ChannelPanel, MembersPanel, ServerDock, useServersUi } from "../../features/servers";
+import { setUserBlocked, SocialPanel } from "../../features/social";
 import { ChannelContent } from "./ChannelContent";
 import { chooseVoiceChannel, goHome } from "./navigation";
 import { Placeholder } from "./Placeholder";
@@ -11,9 +11,9 @@ import "./WorkspaceLayout.css";
 
 function ServerWorkspaceColumns() {
   const { t } = useI18n();
-  const active = useServerStore((s) => s.servers.some((server) => server.id === s.activeServerId));
+  const activeId = useServerStore((s) => (s.servers.some((server) => server.id === s.activeServerId) ? s.activeServerId : null));
 
-  if (!active) {
+  if (activeId === null) {
     return (
       <>
         <aside className="workspace-column is-left">
@@ -39,7 +39,7 @@ function ServerWorkspaceColumns() {
   return (
     <>
       <aside className="workspace-column is-left">
-        <Placeholder title={t("members.placeholder.title")} body={t("members.placeholder.body")} />
+        <MembersPanel serverId={activeId} onSetBlocked={setUserBlocked} />
       </aside>
       <main className="workspace-column is-centre">
         <ChannelContent />
