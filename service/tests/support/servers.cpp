@@ -4,12 +4,14 @@
 
 namespace quorvel::testing {
 
-ServerDomainTest::ServerDomainTest(bool record_events, hub::HubOptions hub) {
+ServerDomainTest::ServerDomainTest(bool record_events, hub::HubOptions hub,
+                                   const std::function<void(ServiceSettings&)>& adjust) {
   ServiceSettings settings;
   settings.hub = hub;
   settings.port = 0;
   settings.data_dir = data_.path();
   settings.threads = 2;
+  if (adjust) adjust(settings);
   service_ = std::make_unique<Service>(settings, [this] { return std::chrono::system_clock::now() + offset_.load(); });
   if (record_events) {
     service_->server_events().connect(

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,7 +33,8 @@ struct RecordedEvent {
 // the server domain's announcements are recorded instead of sent to the realtime hub.
 class ServerDomainTest : public ::testing::Test {
  protected:
-  explicit ServerDomainTest(bool record_events = true, hub::HubOptions hub = {});
+  explicit ServerDomainTest(bool record_events = true, hub::HubOptions hub = {},
+                            const std::function<void(ServiceSettings&)>& adjust = {});
 
   TestUser user(const std::string& name);
   HttpResult call(const TestUser& who, const std::string& method, const std::string& path,
