@@ -8,18 +8,52 @@ PORT=${QUORVEL_PORT:-47615}
 DATA_DIR=${QUORVEL_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/quorvel-service}
 mkdir -p "$DATA_DIR"
 
+LIVEKIT_BIN=.tools/bin/livekit-server
+LIVEKIT_PORT=${QUORVEL_LIVEKIT_PORT:-7880}
+
 service_pid=""
-stop_service() {
-  if [[ -n $service_pid ]] && kill -0 "$service_pid" 2>/dev/null; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
+livekit_pid=""
+stop_children() {
+  for pid in $service_pid $livekit_pid; do
+    if kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
 }
-trap stop_service EXIT
+trap stop_children EXIT
 trap 'exit 0' INT TERM
 
+# Voice: a LiveKit server on loopback with a key and secret made on first run and kept private
+# in the data folder; its webhooks tell the service who is in which voice channel.
+voice_flags=()
+if [[ -x $LIVEKIT_BIN ]]; then
+  keys="$DATA_DIR/livekit-keys"
+  if [[ ! -s $keys ]]; then
+    (umask 077 && printf 'quorvel%s: %s\n' "$(head -c 6 /dev/urandom | od -An -tx1 | tr -d ' \n')" \
+      "$(head -c 32 /dev/urandom | base64 | tr -d '/+=\n')" > "$keys")
+  fi
+  chmod 600 "$keys"
+  key=$(sed -n 's/^\([^:#][^:]*\):.*/\1/p' "$keys" | head -n 1)
+  cat > "$DATA_DIR/livekit.yaml" <<YAML
+port: $LIVEKIT_PORT
+bind_addresses: [127.0.0.1]
+rtc: {tcp_port: $((LIVEKIT_PORT + 1)), udp_port: $((LIVEKIT_PORT + 2)), node_ip: 127.0.0.1, use_external_ip: false, enable_loopback_candidate: true}
+key_file: $keys
+room: {auto_create: true, empty_timeout: 60, enable_remote_unmute: true}
+webhook: {api_key: $key, urls: ['http://127.0.0.1:$PORT/livekit/webhook']}
+YAML
+  "$LIVEKIT_BIN" --config "$DATA_DIR/livekit.yaml" >"$DATA_DIR/livekit.log" 2>&1 &
+  livekit_pid=$!
+  voice_flags=(--livekit-url "ws://127.0.0.1:$LIVEKIT_PORT" --livekit-keys "$keys")
+  [[ -f $DATA_DIR/ice-servers.json ]] && voice_flags+=(--ice-servers "$DATA_DIR/ice-servers.json")
+  echo "voice: LiveKit on ws://127.0.0.1:$LIVEKIT_PORT (log in $DATA_DIR/livekit.log)"
+else
+  echo "voice is off: the LiveKit server ($LIVEKIT_BIN) is not built; scripts/install-deps.sh builds it"
+fi
+
 "$BUILD_DIR/service/quorvel-service" --listen 127.0.0.1 --port "$PORT" \
-  --data-dir "$DATA_DIR" --release-dir "$DATA_DIR/releases" --web-root ui/dist &
+  --data-dir "$DATA_DIR" --release-dir "$DATA_DIR/releases" --web-root ui/dist "${voice_flags[@]}" &
 service_pid=$!
 for _ in $(seq 100); do
   if curl -fsS -o /dev/null "http://127.0.0.1:$PORT/api/legal/catalog" 2>/dev/null; then break; fi
