@@ -1,3 +1,3 @@
-export { SocialPanel } from "./SocialPanel";
+export { LazySocialPanel as SocialPanel } from "./LazySocialPanel";
 export { refreshFriendsOverview, setUserBlocked, type BlockTarget, type BlockWording } from "./overview";
 export { cancelSearch } from "./search";
