@@ -29,6 +29,11 @@ export interface StartServiceOptions {
   port?: number;
   /** How long to wait for the "listening on" line, in milliseconds. */
   startTimeoutMs?: number;
+  /**
+   * Voice through a LiveKit server started by `startLiveKit` (./livekit.ts). LiveKit's webhooks
+   * must reach this service: give both the same fixed `port` (see `startVoiceService`).
+   */
+  livekit?: { url: string; keysFile: string; iceServersFile?: string; reconcileSeconds?: number };
 }
 
 export interface RunningService {
@@ -59,6 +64,11 @@ export async function startService(options: StartServiceOptions = {}): Promise<R
   if (options.accessTokenTtlSeconds !== undefined) args.push("--access-token-ttl", String(options.accessTokenTtlSeconds));
   if (options.refreshTokenTtlSeconds !== undefined) args.push("--refresh-token-ttl", String(options.refreshTokenTtlSeconds));
   for (const origin of options.allowedOrigins ?? []) args.push("--allow-origin", origin);
+  if (options.livekit) {
+    args.push("--livekit-url", options.livekit.url, "--livekit-keys", options.livekit.keysFile);
+    if (options.livekit.iceServersFile) args.push("--ice-servers", options.livekit.iceServersFile);
+    if (options.livekit.reconcileSeconds !== undefined) args.push("--livekit-reconcile", String(options.livekit.reconcileSeconds));
+  }
 
   const child = spawn(serviceBinary, args, { stdio: ["ignore", "pipe", "pipe"] });
   const exited = new Promise<void>((resolve) => child.once("exit", () => resolve()));
