@@ -5,7 +5,18 @@ import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 
 export const chromiumPath = process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium";
 
-export function launchBrowser(): Promise<Browser> {
+/**
+ * Flags for pages that join voice rooms: fake capture devices (a steady tone) with consent
+ * given, sound that plays without a gesture, and WebRTC over loopback.
+ */
+export const voiceBrowserArgs = [
+  "--use-fake-ui-for-media-stream",
+  "--use-fake-device-for-media-stream",
+  "--autoplay-policy=no-user-gesture-required",
+  "--allow-loopback-in-peer-connection",
+];
+
+export function launchBrowser(extraArgs: readonly string[] = []): Promise<Browser> {
   return chromium.launch({
     executablePath: chromiumPath,
     args: [
@@ -16,6 +27,7 @@ export function launchBrowser(): Promise<Browser> {
       "--disable-background-networking",
       "--disable-component-update",
       "--disable-sync",
+      ...extraArgs,
     ],
   });
 }

@@ -36,8 +36,11 @@ function describe(p: Participant): RoomParticipantInfo {
 
 /** The room in the page's own WebRTC stack. */
 export function createPageEngine(events: MediaEngineEvents): MediaEngine {
-  // Remote audio plays through one shared audio graph, with one gain per track.
-  const room = new Room({ dynacast: true, webAudioMix: true, adaptiveStream: false });
+  // Remote voices play through their own audio elements. Chromium renders a remote WebRTC
+  // track only for an audible element: routed into a shared Web Audio graph behind a muted
+  // element (the room's Web Audio mixing) the track arrives silent wherever no sound device
+  // drives playout, so the listener would hear nothing.
+  const room = new Room({ dynacast: true, webAudioMix: false, adaptiveStream: false });
   const audioElements = new Map<string, HTMLMediaElement>();
   let localTrack: LocalAudioTrack | null = null;
   let stopMonitor: (() => void) | null = null;

@@ -1,0 +1,204 @@
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { loadLanguage, localeTags, translateIn, type Language } from "../lib/i18n";
+import { newAccount, type TestAccount } from "./support/accounts";
+import { apiCall, apiUser, sharedServer, type ApiUser } from "./support/api";
+import { launchBrowser, voiceBrowserArgs } from "./support/browser";
+import { startVoiceService } from "./support/livekit";
+import type { RunningService } from "./support/service";
+
+// Two people in one voice channel through the interface, against the real service and a real
+// LiveKit server, each in Chromium whose fake microphone plays a steady tone (the media server
+// counts a speaker only on sustained sound, which the built-in beeps are not). Ada's page is
+// English, Bo's Turkish. Set QUORVEL_SCREENSHOT_DIR to keep pictures of the stage and dock.
+
+let voiceService: Awaited<ReturnType<typeof startVoiceService>> | undefined;
+let service: RunningService | undefined;
+let browser: Browser | undefined;
+let toneFolder: string | undefined;
+const contexts: BrowserContext[] = [];
+
+/** Two seconds of a 440 Hz tone at half scale, 48 kHz mono 16-bit PCM; Chromium loops it. */
+function toneWave(): Buffer {
+  const rate = 48_000;
+  const samples = rate * 2;
+  const wave = Buffer.alloc(44 + samples * 2);
+  wave.write("RIFF", 0);
+  wave.writeUInt32LE(36 + samples * 2, 4);
+  wave.write("WAVEfmt ", 8);
+  wave.writeUInt32LE(16, 16);
+  wave.writeUInt16LE(1, 20);
+  wave.writeUInt16LE(1, 22);
+  wave.writeUInt32LE(rate, 24);
+  wave.writeUInt32LE(rate * 2, 28);
+  wave.writeUInt16LE(2, 32);
+  wave.writeUInt16LE(16, 34);
+  wave.write("data", 36);
+  wave.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i += 1) wave.writeInt16LE(Math.round(16_000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
+  return wave;
+}
+
+beforeAll(async () => {
+  await Promise.all([loadLanguage("en"), loadLanguage("tr")]);
+  toneFolder = await mkdtemp(path.join(tmpdir(), "quorvel-tone-"));
+  const tone = path.join(toneFolder, "tone.wav");
+  await writeFile(tone, toneWave());
+  voiceService = await startVoiceService({ webRoot: true });
+  service = voiceService.service;
+  browser = await launchBrowser([...voiceBrowserArgs, `--use-file-for-fake-audio-capture=${tone}`]);
+});
+afterEach(async () => {
+  await Promise.all(contexts.splice(0).map((c) => c.close()));
+});
+afterAll(async () => {
+  await browser?.close();
+  await voiceService?.stop();
+  if (toneFolder) await rm(toneFolder, { recursive: true, force: true });
+});
+
+// Every peer connection the page makes, so the test can read what arrives through it.
+function recordPeerConnections(): void {
+  const seen: RTCPeerConnection[] = [];
+  (window as unknown as { peerConnections: RTCPeerConnection[] }).peerConnections = seen;
+  const Original = window.RTCPeerConnection;
+  window.RTCPeerConnection = class extends Original {
+    constructor(...args: ConstructorParameters<typeof RTCPeerConnection>) {
+      super(...args);
+      seen.push(this);
+    }
+  } as typeof RTCPeerConnection;
+}
+
+/** The loudest level of audio arriving from the room right now (0 is silence). */
+function receivedAudioLevel(page: Page): Promise<number> {
+  return page.evaluate(async () => {
+    let loudest = 0;
+    for (const pc of (window as unknown as { peerConnections: RTCPeerConnection[] }).peerConnections) {
+      if (pc.connectionState === "closed") continue;
+      const stats = await pc.getStats();
+      stats.forEach((report: { type: string; kind?: string; audioLevel?: number }) => {
+        if (report.type === "inbound-rtp" && report.kind === "audio") loudest = Math.max(loudest, report.audioLevel ?? 0);
+      });
+    }
+    return loudest;
+  });
+}
+
+async function signIn(account: TestAccount, language: Language): Promise<Page> {
+  const t = translateIn(language);
+  const context = await browser!.newContext({ locale: localeTags[language], viewport: { width: 1280, height: 860 } });
+  contexts.push(context);
+  const page = await context.newPage();
+  await page.addInitScript(recordPeerConnections);
+  await page.goto(service!.origin);
+  await page.getByRole("textbox", { name: t("login.field.identifier") }).fill(account.username);
+  await page.getByLabel(t("login.field.password")).fill(account.password);
+  await page.getByRole("button", { name: t("login.submit.login") }).click();
+  await page.getByRole("navigation", { name: t("serverSidebar.dockLabel") }).waitFor();
+  return page;
+}
+
+async function setUp(): Promise<{ ada: ApiUser; bo: ApiUser; adaPage: Page; boPage: Page }> {
+  const origin = service!.origin;
+  const ada = await apiUser(origin, newAccount("ada"));
+  const bo = await apiUser(origin, newAccount("bo"));
+  const shared = await sharedServer(origin, ada, [bo], { server: "Harbour", channel: "general" });
+  await apiCall(origin, ada, "POST", `/servers/${shared.serverId}/channels`, { name: "Lounge", type: "voice" });
+  const [adaPage, boPage] = await Promise.all([signIn(ada.account, "en"), signIn(bo.account, "tr")]);
+  return { ada, bo, adaPage, boPage };
+}
+
+const stage = (page: Page) => page.locator("section.voice-stage");
+const card = (page: Page, name: string) => stage(page).getByRole("listitem", { name });
+const loungeRow = (page: Page) => page.getByRole("treeitem", { name: /Lounge/ });
+const audioElements = (page: Page) => page.locator("[data-voice-audio] audio").count();
+
+async function waitForCards(page: Page, names: string[]): Promise<void> {
+  for (const name of names) await card(page, name).waitFor();
+  await expect.poll(() => stage(page).getByRole("listitem").count()).toBe(names.length);
+}
+
+async function saveScreens(pages: Record<string, Page>, step: string): Promise<void> {
+  const folder = process.env.QUORVEL_SCREENSHOT_DIR;
+  if (!folder) return;
+  await mkdir(folder, { recursive: true });
+  for (const [name, page] of Object.entries(pages)) {
+    await page.screenshot({ path: path.join(folder, `voice-${step}-${name}.png`) });
+  }
+}
+
+describe("a voice channel shared by two people", () => {
+  it("both join from the channel list and hear each other; the speaking mark follows whoever talks; mute and deafen work", async () => {
+    const { ada, bo, adaPage, boPage } = await setUp();
+    const adaName = ada.account.displayName;
+    const boName = bo.account.displayName;
+    await saveScreens({ en: adaPage }, "before-join");
+
+    await loungeRow(adaPage).click();
+    await stage(adaPage).getByText("Live stage").waitFor();
+    await waitForCards(adaPage, [adaName]);
+    await loungeRow(boPage).click();
+    await stage(boPage).getByText("Canlı sahne").waitFor();
+
+    await waitForCards(adaPage, [adaName, boName]);
+    await waitForCards(boPage, [adaName, boName]);
+    await expect.poll(() => adaPage.getByRole("img", { name: /^Ses sunucusu • (çok iyi|iyi|zayıf|ölçülüyor)$/ }).count()).toBe(1);
+    expect(await adaPage.locator(".user-dock").getByText("Harbour / Lounge").count()).toBe(1);
+
+    // Each hears the other: audio above silence arrives from the room on both sides.
+    await expect.poll(() => receivedAudioLevel(adaPage), { timeout: 20_000 }).toBeGreaterThan(0.001);
+    await expect.poll(() => receivedAudioLevel(boPage), { timeout: 20_000 }).toBeGreaterThan(0.001);
+    expect(await audioElements(adaPage)).toBe(1);
+
+    // Bo mutes: Ada sees his microphone off, and only Ada's card lights up, on both pages.
+    await boPage.locator(".user-dock").getByRole("button", { name: "Mikrofonu kapat" }).click();
+    await boPage.locator(".user-dock").getByRole("button", { name: "Mikrofonu aç" }).waitFor();
+    await card(adaPage, boName).getByText("Microphone off").first().waitFor();
+    await expect.poll(() => card(adaPage, adaName).getAttribute("class"), { timeout: 20_000 }).toContain("is-speaking");
+    await expect.poll(() => card(boPage, adaName).getAttribute("class"), { timeout: 20_000 }).toContain("is-speaking");
+    await expect.poll(() => boPage.locator(".voice-occupant.is-speaking .occupant-name").allTextContents(), { timeout: 20_000 }).toEqual([adaName]);
+    expect(await card(adaPage, boName).getAttribute("class")).not.toContain("is-speaking");
+    expect(await card(boPage, boName).getAttribute("class")).not.toContain("is-speaking");
+    await saveScreens({ en: adaPage, tr: boPage }, "talking");
+
+    // Ada deafens: no remote sound plays for her and her microphone goes off with it.
+    await adaPage.locator(".user-dock").getByRole("button", { name: "Sesi kapat" }).click();
+    await adaPage.locator(".user-dock").getByRole("button", { name: "Sesi aç" }).waitFor();
+    expect(await audioElements(adaPage)).toBe(0);
+    await card(boPage, adaName).getByText("Mikrofon kapalı").first().waitFor();
+
+    // Undeafened, both come back.
+    await adaPage.locator(".user-dock").getByRole("button", { name: "Sesi aç" }).click();
+    await expect.poll(() => audioElements(adaPage)).toBe(1);
+    await expect.poll(() => card(boPage, adaName).locator(".voice-card-note").textContent()).toBe("Ses hattı açık");
+  });
+
+  it("a reload rejoins the room; leaving ends it for good", async () => {
+    const { ada, bo, adaPage, boPage } = await setUp();
+    const adaName = ada.account.displayName;
+    const boName = bo.account.displayName;
+    await loungeRow(adaPage).click();
+    await loungeRow(boPage).click();
+    await waitForCards(adaPage, [adaName, boName]);
+
+    await boPage.reload();
+    await stage(boPage).getByText("Canlı sahne").waitFor();
+    await waitForCards(boPage, [adaName, boName]);
+    await waitForCards(adaPage, [adaName, boName]);
+    await expect.poll(() => receivedAudioLevel(boPage), { timeout: 20_000 }).toBeGreaterThan(0.001);
+
+    await boPage.locator(".user-dock").getByRole("button", { name: "Ses kanalından ayrıl" }).click();
+    await stage(boPage).getByRole("button", { name: "Kanala katıl" }).waitFor();
+    await waitForCards(adaPage, [adaName]);
+
+    await boPage.reload();
+    await boPage.getByRole("navigation", { name: "Sunucular" }).waitFor();
+    await boPage.locator(".user-dock").getByRole("img", { name: "Ses sunucusu • bağlı değil" }).waitFor();
+    expect(await stage(boPage).count()).toBe(0);
+    expect(await card(adaPage, boName).count()).toBe(0);
+  });
+});
