@@ -266,7 +266,7 @@ TEST_F(ServersApi, SnapshotListsAnswerForMembersOnly) {
   auto outsider = user("bob");
   auto id = server_with(ada, {});
   auto text = ok(ada, "POST", "/servers/" + id + "/channels", {{"name", "chat"}})["id"];
-  ok(ada, "POST", "/servers/" + id + "/channels", {{"name", "talk"}, {"type", "voice"}});
+  auto talk = ok(ada, "POST", "/servers/" + id + "/channels", {{"name", "talk"}, {"type", "voice"}})["id"];
 
   auto states = ok(ada, "GET", "/servers/" + id + "/read-states");
   ASSERT_EQ(states.size(), 1u);  // text channels only
@@ -280,7 +280,8 @@ TEST_F(ServersApi, SnapshotListsAnswerForMembersOnly) {
     expect_error(http_->post("/api/auth/login", {{"identifier", identifier}, {"password", "!"}}), 400, "auth.invalid_credentials");
   }
   EXPECT_TRUE(ok(ada, "GET", "/servers/" + id + "/emojis").empty());
-  EXPECT_TRUE(ok(ada, "GET", "/servers/" + id + "/voice-state").empty());
+  // Every voice channel the member sees, nobody in it.
+  EXPECT_EQ(ok(ada, "GET", "/servers/" + id + "/voice-state"), (json::array({{{"channelId", talk}, {"participants", json::array()}}})));
   EXPECT_EQ(ok(ada, "PUT", "/servers/" + id + "/membership/mentions", {{"mentionsEnabled", false}})["mentionsEnabled"], false);
   EXPECT_EQ(ok(ada, "GET", "/servers/" + id + "/members")[0]["mentionsEnabled"], false);
   for (const char* path : {"/read-states", "/commands", "/emojis", "/voice-state", "/members", "/roles"}) {
