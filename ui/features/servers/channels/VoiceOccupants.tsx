@@ -45,7 +45,7 @@ export function VoiceOccupants({ serverId, channelId, members }: { serverId: str
         return (
           <li key={p.userId}>
             <div
-              className={connected && p.isSpeaking ? "voice-occupant is-speaking" : "voice-occupant"}
+              className={connected && p.isSpeaking && !p.isMuted ? "voice-occupant is-speaking" : "voice-occupant"}
               role={member ? "button" : undefined}
               tabIndex={member ? 0 : undefined}
               onClick={member ? (event) => open(event, p.userId) : undefined}

@@ -186,6 +186,8 @@ function roomEvents(owner: () => MediaEngine | null): MediaEngineEvents {
       if (identity !== state.localIdentity && isOwnEcho(identity)) return;
       const patch: Partial<VoiceParticipant> = {};
       if (change.microphoneEnabled !== undefined) patch.isMuted = !change.microphoneEnabled;
+      // A closed microphone ends speaking at once, before the room's next speaker update.
+      if (change.microphoneEnabled === false) patch.isSpeaking = false;
       if (change.speaking !== undefined) patch.isSpeaking = change.speaking;
       if (identity === state.localIdentity && voice().isMuted) patch.isSpeaking = false;
       voice().updateParticipant(identity, patch);

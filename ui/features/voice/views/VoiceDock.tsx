@@ -72,11 +72,12 @@ const SOUND_ON_LABEL = "Sesi aç";
 const SOUND_OFF_LABEL = "Sesi kapat";
 const LEAVE_LABEL = "Ses kanalından ayrıl";
 
-/** Microphone, deafen and leave: the controls of the room the user is in. */
+/** Microphone, deafen and leave: the controls of the room the user is in, shown while there is one. */
 export function VoiceDockButtons() {
   const muted = useVoiceStore((s) => s.isMuted);
   const deafened = useVoiceStore((s) => s.isDeafened);
   const inRoom = useVoiceStore((s) => s.activeScope !== null);
+  if (!inRoom) return null;
   const micLabel = muted ? MIC_ON_LABEL : MIC_OFF_LABEL;
   const soundLabel = deafened ? SOUND_ON_LABEL : SOUND_OFF_LABEL;
   return (
@@ -112,7 +113,6 @@ export function VoiceDockButtons() {
         className="icon-button is-danger"
         aria-label={LEAVE_LABEL}
         title={LEAVE_LABEL}
-        disabled={!inRoom}
         onClick={() => void leaveActiveVoiceSession()}
       >
         <svg viewBox="0 0 16 16" aria-hidden="true">
