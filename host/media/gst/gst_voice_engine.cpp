@@ -39,6 +39,7 @@ std::int64_t now_ms() {
 }
 
 class GstVoiceEngine;
+std::string error_text(GstMessage* message);
 
 // One build of a session's pipeline. Element callbacks reach it through a shared pointer and
 // do nothing once `live` is false (the engine is tearing it down or has replaced it).
@@ -235,7 +236,11 @@ class GstVoiceEngine final : public VoiceEngine {
   static void on_producer_removed(GObject* signaller, const gchar* peer, GstStructure* meta, gpointer data);
   static void on_publisher_webrtcbin(GObject* signaller, const gchar* peer, GstElement* webrtcbin, gpointer data);
   static void on_subscriber_webrtcbin(GObject* signaller, const gchar* peer, GstElement* webrtcbin, gpointer data);
-  static void on_connection_state(GObject* signaller, GParamSpec* spec, gpointer data);
+  static void on_publisher_state(GObject* signaller, GParamSpec* spec, gpointer data);
+  static void on_subscriber_state(GObject* signaller, GParamSpec* spec, gpointer data);
+  // A signaller whose connection completes after its pipeline was taken down would stay in the
+  // room as a ghost: it is closed as soon as it reports in.
+  static bool close_if_orphaned(const AttemptRef& attempt, GObject* signaller, const std::string& state);
   static gboolean on_payloader_setup(GstElement* sink, const gchar* consumer, const gchar* pad,
                                      GstElement* payloader, gpointer data);
   static gboolean on_bus_message(GstBus* bus, GstMessage* message, gpointer data);
@@ -401,13 +406,14 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
     for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
     return "the voice elements are not installed: " + names;
   }
+  // The canceller finds its probe by name, process-wide: each build gets its own.
+  const std::string probe_name = "quorvel-echo-probe-" + std::to_string(next_probe_++);
+  gst_object_set_name(GST_OBJECT(probe), probe_name.c_str());
   for (GstElement* element : all) gst_bin_add(GST_BIN(pipeline), element);
 
   gst_util_set_object_arg(G_OBJECT(silence), "wave", "silence");
   g_object_set(silence, "is-live", TRUE, nullptr);
   gst::set_caps(mix_caps, "audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved");
-  const std::string probe_name = "quorvel-echo-probe-" + std::to_string(next_probe_++);
-  gst_object_set_name(GST_OBJECT(probe), probe_name.c_str());
   g_object_set(output_volume, "mute", preferences.deafened, nullptr);
   g_object_set(playback, "device", preferences.output ? preferences.output->c_str() : static_cast<const char*>(nullptr), nullptr);
 
@@ -440,7 +446,8 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
 
   g_signal_connect_data(publisher, "payloader-setup", G_CALLBACK(on_payloader_setup), nullptr, nullptr, GConnectFlags(0));
   g_signal_connect_data(publisher_signaller, "webrtcbin-ready", G_CALLBACK(on_publisher_webrtcbin), hold(attempt), release, GConnectFlags(0));
-  g_signal_connect_data(publisher_signaller, "notify::connection-state", G_CALLBACK(on_connection_state), hold(attempt), release, GConnectFlags(0));
+  g_signal_connect_data(publisher_signaller, "notify::connection-state", G_CALLBACK(on_publisher_state), hold(attempt), release, GConnectFlags(0));
+  g_signal_connect_data(subscriber_signaller, "notify::connection-state", G_CALLBACK(on_subscriber_state), hold(attempt), release, GConnectFlags(0));
   g_signal_connect_data(subscriber_signaller, "webrtcbin-ready", G_CALLBACK(on_subscriber_webrtcbin), hold(attempt), release, GConnectFlags(0));
   g_signal_connect_data(subscriber_signaller, "producer-removed", G_CALLBACK(on_producer_removed), hold(attempt), release, GConnectFlags(0));
   g_signal_connect_data(subscriber, "pad-added", G_CALLBACK(on_pad_added), hold(attempt), release, GConnectFlags(0));
@@ -468,8 +475,20 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   g_source_attach(attempt->bus_watch, context_);
 
   if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    stop_attempt();
-    return "the voice pipeline could not start";
+    // An element that refuses to start (a device that is not there) says why on the bus; the
+    // session then ends like any other failed connection, after the caller has its number.
+    std::string text = "the voice pipeline could not start";
+    GstBus* failed_bus = gst_element_get_bus(pipeline);
+    if (GstMessage* message = gst_bus_pop_filtered(failed_bus, GST_MESSAGE_ERROR)) {
+      text = error_text(message);
+      gst_message_unref(message);
+    }
+    gst_object_unref(failed_bus);
+    post([this, id = session.id, text] {
+      if (!session_ || session_->id != id) return;
+      session_->last_error = text;
+      end_session("error");
+    });
   }
   return std::nullopt;
 }
@@ -526,8 +545,10 @@ void GstVoiceEngine::on_error(Attempt&, const std::string& text) {
   std::fprintf(stderr, "quorvel: voice session %llu: %s\n", static_cast<unsigned long long>(session.id), text.c_str());
   session.last_error = text;
   // A first connection that fails (a refused token, an unreachable server, a missing device)
-  // would fail the same way again.
-  if (!session.ever_connected || session.retries >= max_retries) {
+  // would fail the same way again; one the server closed (another connection of the same
+  // user that was still on its way out) is worth another try.
+  const bool closed_by_server = text.find("Server disconnected") != std::string::npos;
+  if ((!session.ever_connected && !closed_by_server) || session.retries >= max_retries) {
     const bool server = session.ever_connected && text.find("Server disconnected") != std::string::npos;
     end_session(server ? "server" : "error");
     return;
@@ -783,12 +804,52 @@ void GstVoiceEngine::on_producer_removed(GObject*, const gchar* peer, GstStructu
   });
 }
 
-void GstVoiceEngine::on_connection_state(GObject* signaller, GParamSpec*, gpointer data) {
+bool GstVoiceEngine::close_if_orphaned(const AttemptRef& attempt, GObject* signaller, const std::string& state) {
+  if (attempt->live) return false;
+  if (state.empty() || state == "server-disconnected") return true;
+  // Stopping waits on the element's own runtime, which this callback runs on: the engine's
+  // thread does it.
+  g_object_ref(signaller);
+  attempt->engine->post([signaller] {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(signaller, "stop", &handled);
+    g_object_unref(signaller);
+  });
+  return true;
+}
+
+void GstVoiceEngine::on_publisher_state(GObject* signaller, GParamSpec*, gpointer data) {
   const AttemptRef& attempt = *static_cast<AttemptRef*>(data);
-  if (!attempt->live) return;
-  if (gst::enum_nick_property(signaller, "connection-state") == "published") {
+  const std::string state = gst::enum_nick_property(signaller, "connection-state");
+  if (close_if_orphaned(attempt, signaller, state)) return;
+  if (state == "published") {
     attempt->engine->post_for(attempt, [engine = attempt->engine](Attempt& a) { engine->on_published(a); });
   }
+}
+
+void GstVoiceEngine::on_subscriber_state(GObject* signaller, GParamSpec*, gpointer data) {
+  const AttemptRef& attempt = *static_cast<AttemptRef*>(data);
+  close_if_orphaned(attempt, signaller, gst::enum_nick_property(signaller, "connection-state"));
+}
+
+// The element's own words: the WebRTC elements put the useful line ("Signalling error: ...
+// 401 Unauthorized") on the second line of the debug text, before a stack trace.
+std::string error_text(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  std::string text = error ? error->message : "unknown error";
+  if (debug) {
+    std::string_view detail = debug;
+    if (const auto newline = detail.find('\n'); newline != std::string_view::npos) {
+      detail.remove_prefix(newline + 1);
+      detail = detail.substr(0, detail.find('\n'));
+      if (!detail.empty()) text = std::string(detail);
+    }
+  }
+  g_clear_error(&error);
+  g_free(debug);
+  return text;
 }
 
 void offer_loopback(GstElement* webrtcbin) {
@@ -842,14 +903,7 @@ gboolean GstVoiceEngine::on_bus_message(GstBus*, GstMessage* message, gpointer d
   if (!attempt->live || !engine->session_ || engine->session_->attempt != attempt) return G_SOURCE_CONTINUE;
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
-      GError* error = nullptr;
-      gchar* debug = nullptr;
-      gst_message_parse_error(message, &error, &debug);
-      std::string text = error ? error->message : "unknown error";
-      if (debug) text += std::string(" (") + debug + ")";
-      g_clear_error(&error);
-      g_free(debug);
-      engine->on_error(*attempt, text);
+      engine->on_error(*attempt, error_text(message));
       break;
     }
     case GST_MESSAGE_ELEMENT: {

@@ -1,0 +1,249 @@
+// The GStreamer voice engine against a real LiveKit server and a private PulseAudio, inside the
+// test's loopback-only network namespace. Remote peers are plain GStreamer pipelines built on
+// the same LiveKit elements.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "media/harness.hpp"
+#include "media/voice_engine.hpp"
+
+namespace quorvel::media::testing {
+namespace {
+
+const char* livekit_binary() {
+  static std::string path = [] {
+    const char* configured = std::getenv("QUORVEL_LIVEKIT_SERVER");
+    return std::string(configured ? configured : QUORVEL_LIVEKIT_SERVER);
+  }();
+  return path.c_str();
+}
+
+bool port_open(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool open = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return open;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One LiveKit server and one sound server for the whole program.
+class Servers : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const auto& dir = folder.path();
+    // The engine and the test pipelines reach only this sound server.
+    setenv("PULSE_SERVER", ("unix:" + (dir / "native").string()).c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    pulse = std::make_unique<Process>(
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                 "--system=false", "--log-target=stderr",
+                                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + (dir / "native").string(),
+                                 "-L", "module-null-sink sink_name=speakers",
+                                 "-L", "module-null-sink sink_name=mic"},
+        dir / "pulse.log", std::vector<std::string>{"HOME=" + dir.string()});
+    std::ofstream(dir / "livekit.yaml") << "port: " << LiveKit::port << "\n"
+                                        << "bind_addresses: [127.0.0.1]\n"
+                                        << "rtc:\n  tcp_port: 7881\n  udp_port: 7882\n  node_ip: 127.0.0.1\n"
+                                        << "  use_external_ip: false\n  enable_loopback_candidate: true\n"
+                                        << "keys:\n  " << LiveKit::key << ": " << LiveKit::secret << "\n"
+                                        << "room:\n  auto_create: true\n  empty_timeout: 60\n"
+                                        << "logging:\n  level: info\n";
+    livekit = std::make_unique<Process>(
+        std::vector<std::string>{livekit_binary(), "--config", (dir / "livekit.yaml").string()}, dir / "livekit.log");
+    const bool ready = eventually([] { return std::system("pactl info >/dev/null 2>&1") == 0; }) &&
+                       eventually([] { return port_open(LiveKit::port); });
+    if (!ready) {
+      std::cerr << read_file(dir / "pulse.log") << read_file(dir / "livekit.log");
+      FAIL() << "the sound server or LiveKit did not start";
+    }
+  }
+
+  void TearDown() override {
+    livekit.reset();
+    pulse.reset();
+    if (::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
+      std::cerr << "--- LiveKit log\n" << read_file(folder.path() / "livekit.log");
+    }
+  }
+
+  TempDir folder;
+  std::unique_ptr<Process> pulse;
+  std::unique_ptr<Process> livekit;
+};
+
+class VoiceEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(livekit_binary())) GTEST_SKIP() << "no LiveKit server at " << livekit_binary();
+    room = std::string("channel-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    engine = create_gstreamer_voice_engine(events, {.loopback_candidate = true});
+  }
+
+  JoinRequest join_request(const std::string& identity) {
+    JoinRequest request;
+    request.url = LiveKit().url;
+    request.identity = identity;
+    // The publisher may not subscribe: that makes its sending connection the one the server
+    // waits for before it counts the participant as present.
+    request.token = livekit_token(room, identity, "Display " + identity, {{"canSubscribe", false}});
+    request.subscriber_token = livekit_token(room, identity + "-rx", identity,
+                                             {{"hidden", true}, {"canPublish", false}});
+    request.input_device = "mic.monitor";
+    request.output_device = "speakers";
+    return request;
+  }
+
+  static bool is(const Json& event, const char* kind, const char* key = nullptr, const char* value = nullptr) {
+    if (event.value("kind", "") != kind) return false;
+    return !key || event.value(key, "") == value;
+  }
+
+  std::string room;
+  EventLog events;
+  std::unique_ptr<VoiceEngine> engine;
+};
+
+TEST_F(VoiceEngineTest, RemoteVoiceIsAnnouncedReportedSpeakingAndPlayed) {
+  const auto session = engine->join(join_request("alice"));
+  ASSERT_TRUE(events.wait_for_kind("connected"));
+  Pipeline speakers("pulsesrc device=speakers.monitor ! audioconvert ! level interval=50000000 ! fakesink sync=false");
+  speakers.play();
+  auto bob = tone_publisher(LiveKit().url, livekit_token(room, "bob", "Bob", {{"canSubscribe", false}}));
+
+  const auto joined = events.wait_for([](const Json& e) { return is(e, "participant-joined", "identity", "bob"); });
+  ASSERT_TRUE(joined) << bob->error().value_or("");
+  EXPECT_EQ(joined->value("name", ""), "Bob");
+  EXPECT_EQ(joined->value("session", 0u), session);
+  EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "speaking", "identity", "bob") && e["speaking"] == true; }));
+  EXPECT_TRUE(speakers.wait_level(true)) << "bob's tone does not reach the output device";
+  for (const Json& event : events.all()) {
+    EXPECT_NE(event.value("identity", ""), "alice-rx") << "the hidden subscriber shows up: " << event.dump();
+    if (is(event, "participant-joined")) {
+      EXPECT_NE(event.value("identity", ""), "alice") << "own voice played back";
+    }
+  }
+
+  // Muting one remote locally, then the whole output, silences it; each undo brings it back.
+  engine->set_participant_muted("bob", true);
+  EXPECT_TRUE(speakers.wait_level(false));
+  engine->set_participant_muted("bob", false);
+  EXPECT_TRUE(speakers.wait_level(true));
+  engine->set_participant_volume("bob", 0.0);
+  EXPECT_TRUE(speakers.wait_level(false));
+  engine->set_participant_volume("bob", 1.0);
+  engine->set_deafened(true);
+  EXPECT_TRUE(speakers.wait_level(false));
+  engine->set_deafened(false);
+  EXPECT_TRUE(speakers.wait_level(true));
+
+  const auto before_leave = events.size();
+  bob.reset();
+  EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "participant-left", "identity", "bob"); }, before_leave));
+  EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "speaking", "identity", "bob") && e["speaking"] == false; }, before_leave));
+}
+
+TEST_F(VoiceEngineTest, MicrophoneReachesOthersUntilTurnedOffAndLeaveEndsTheSession) {
+  Pipeline microphone("audiotestsrc is-live=true wave=sine freq=330 volume=0.5 ! audioconvert ! pulsesink device=mic");
+  microphone.play();
+  const auto session = engine->join(join_request("alice"));
+  auto carol = listener(LiveKit().url, livekit_token(room, "carol", "Carol"));
+
+  ASSERT_TRUE(carol->wait_level(true, 20s, "alice")) << carol->error().value_or("no audio from alice");
+  EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "speaking", "identity", "alice") && e["speaking"] == true; }));
+
+  const auto before_off = events.size();
+  engine->set_microphone(false);
+  EXPECT_TRUE(carol->wait_level(false, 20s, "alice")) << "a turned-off microphone still sends sound";
+  EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "speaking", "identity", "alice") && e["speaking"] == false; }, before_off));
+  engine->set_microphone(true);
+  EXPECT_TRUE(carol->wait_level(true, 20s, "alice"));
+
+  engine->leave();
+  const auto ended = events.wait_for_kind("disconnected");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value("reason", ""), "left");
+  EXPECT_EQ(ended->value("session", 0u), session);
+  const auto after = events.size();
+  engine->leave();  // nothing running: no second event, no failure
+  engine->set_microphone(false);
+  EXPECT_EQ(events.size(), after);
+}
+
+TEST_F(VoiceEngineTest, AJoinThatCannotConnectEndsWithAnErrorAndTheEngineStaysUsable) {
+  struct Case {
+    const char* name;
+    std::function<void(JoinRequest&)> spoil;
+  };
+  const Case cases[] = {
+      {"forged token", [](JoinRequest& r) { r.token = r.subscriber_token = "not-a-token"; }},
+      {"nobody listening", [](JoinRequest& r) { r.url = "ws://127.0.0.1:9"; }},
+      {"missing microphone", [](JoinRequest& r) { r.input_device = "no-such-device"; }},
+  };
+  for (const auto& c : cases) {
+    JoinRequest request = join_request("dave");
+    c.spoil(request);
+    const auto from = events.size();
+    const auto session = engine->join(request);
+    const auto ended = events.wait_for_kind("disconnected", from);
+    ASSERT_TRUE(ended) << c.name;
+    EXPECT_EQ(ended->value("reason", ""), "error") << c.name;
+    EXPECT_EQ(ended->value("session", 0u), session) << c.name;
+    EXPECT_FALSE(ended->value("message", "").empty()) << c.name;
+    EXPECT_FALSE(events.wait_for_kind("connected", from, 0ms)) << c.name;
+  }
+  EXPECT_THROW(engine->join([&] {
+    JoinRequest request = join_request("dave");
+    request.ice_servers = {{{"http://example.invalid"}, std::nullopt, std::nullopt}};
+    return request;
+  }()), VoiceError);
+
+  // A second join replaces the first: the first session ends as left, the second connects.
+  const auto from = events.size();
+  const auto first = engine->join(join_request("dave"));
+  const auto second = engine->join(join_request("dave"));
+  EXPECT_NE(first, second);
+  const auto ended = events.wait_for([&](const Json& e) { return is(e, "disconnected") && e["session"] == first; }, from);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value("reason", ""), "left");
+  EXPECT_TRUE(events.wait_for([&](const Json& e) { return is(e, "connected") && e["session"] == second; }, from));
+}
+
+TEST_F(VoiceEngineTest, ListsTheSoundServersDevicesAndRefusesUnknownOnes) {
+  const DeviceList devices = engine->list_devices();
+  const auto has = [](const std::vector<AudioDevice>& list, const std::string& id) {
+    for (const auto& device : list) {
+      if (device.id == id) return !device.label.empty();
+    }
+    return false;
+  };
+  EXPECT_TRUE(has(devices.inputs, "mic.monitor"));
+  EXPECT_TRUE(has(devices.outputs, "speakers"));
+  EXPECT_FALSE(has(devices.inputs, "speakers"));
+  EXPECT_THROW(engine->set_devices(std::optional<std::string>{"no-such-device"}, std::nullopt), VoiceError);
+  EXPECT_THROW(engine->set_devices(std::nullopt, std::optional<std::string>{"mic.monitor"}), VoiceError);
+  EXPECT_NO_THROW(engine->set_devices(std::optional<std::string>{}, std::optional<std::string>{"speakers"}));
+}
+
+}  // namespace
+}  // namespace quorvel::media::testing
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new quorvel::media::testing::Servers);
+  return RUN_ALL_TESTS();
+}
