@@ -52,6 +52,7 @@ describe("NoteEditor", () => {
 
   it("keeps an empty editor without a message when the note cannot be read", async () => {
     const failed = vi.fn();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
     const editor = new NoteEditor({ getNote: () => Promise.reject(new Error("down")), saveNote: vi.fn() }, failed);
     await editor.open("bob");
     expect(editor.getState()).toMatchObject({ text: "", saved: "", loading: false });
