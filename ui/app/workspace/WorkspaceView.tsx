@@ -1,6 +1,8 @@
 import { useEffect } from "react";
 import { useI18n } from "../../lib/i18n";
 import { useNotificationStore } from "../../lib/stores/useNotificationStore";
+import { useProfileStore } from "../../lib/stores/useProfileStore";
+import { useUserPopoutStore } from "../../lib/stores/useUserPopoutStore";
 import { ProfileViews } from "../../features/profiles";
 import { openServer, refreshServerStructure } from "../../features/servers";
 import { cancelSearch, setUserBlocked } from "../../features/social";
@@ -58,6 +60,9 @@ export function WorkspaceView({ live }: { live: LiveConnection }) {
       setLoading(false);
       forgetCachedMembers();
       cancelSearch();
+      // A card or profile left open belongs to this session, not to whoever signs in next.
+      useUserPopoutStore.getState().closePopout();
+      useProfileStore.getState().closeProfile();
       useNotificationStore.getState().reset();
       live.stop().catch((error: unknown) =>
         console.warn("[app] stopping the live connection failed", error),
