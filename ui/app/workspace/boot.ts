@@ -1,27 +1,13 @@
 import { conversationApi } from "../../lib/api/conversationApi";
-import { friendsApi } from "../../lib/api/friendsApi";
 import { notificationApi } from "../../lib/api/notificationApi";
 import { serverApi } from "../../lib/api/serverApi";
 import type { ConversationSummary, NotificationCenterSnapshot, Server } from "../../lib/records";
 import { useConversationStore } from "../../lib/stores/useConversationStore";
-import { useFriendsStore } from "../../lib/stores/useFriendsStore";
 import { useNotificationStore } from "../../lib/stores/useNotificationStore";
 import { useServerStore } from "../../lib/stores/useServerStore";
+import { refreshFriendsOverview } from "../../features/social";
 
 const emptyCenter = (): NotificationCenterSnapshot => ({ notifications: [], channelTagCounts: {}, unreadCount: 0 });
-
-async function loadFriendsOverview(): Promise<void> {
-  const friends = useFriendsStore.getState();
-  friends.setOverviewLoading(true);
-  try {
-    friends.applyOverview(await friendsApi.getOverview());
-  } catch (error) {
-    console.warn("[app] the friends overview could not be loaded", error);
-    friends.applyOverview({ friends: [], incomingRequests: [], outgoingRequests: [], blockedUsers: [], blockedByUsers: [] });
-  } finally {
-    useFriendsStore.getState().setOverviewLoading(false);
-  }
-}
 
 async function loadConversations(): Promise<void> {
   let list: ConversationSummary[];
@@ -61,7 +47,7 @@ export async function bootWorkspace(isCurrent: () => boolean, steps: BootSteps):
       console.warn("[app] the notification centre could not be loaded", error);
       return emptyCenter();
     }),
-    loadFriendsOverview(),
+    refreshFriendsOverview(),
     loadConversations(),
   ]);
   // Without the server list the workspace shows empty and the live connection waits for

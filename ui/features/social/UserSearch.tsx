@@ -102,7 +102,7 @@ export function UserSearch({ busy, act, t }: { busy: ReadonlySet<string>; act: (
         value={query}
         placeholder={t("social.search.placeholder")}
         aria-label={t("social.search.aria")}
-        maxLength={64}
+        maxLength={100}
         onChange={(event) => changeSearchText(event.target.value)}
       />
       {state && (
