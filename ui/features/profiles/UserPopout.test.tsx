@@ -103,6 +103,18 @@ describe("UserPopout", () => {
     expect(save).toHaveBeenCalledOnce();
   });
 
+  it("takes the focus when it opens and gives it back to its opener on Escape", async () => {
+    const opener = document.createElement("button");
+    document.body.append(opener);
+    opener.focus();
+    openCard();
+    await shown();
+    expect(document.activeElement).toBe(screen.getByRole("dialog"));
+    fireEvent.keyDown(document, { key: "Escape" });
+    await waitFor(() => expect(document.activeElement).toBe(opener));
+    opener.remove();
+  });
+
   it("draws nothing for someone who is not in the server's loaded members", () => {
     useServerStore.getState().setMembers("s1", []);
     openCard();

@@ -72,6 +72,17 @@ function PopoutCard({ popout, editor, state, onSetBlocked }: CardProps) {
     return () => observer.disconnect();
   }, []);
 
+  // Keyboard users land in the card, and go back to what opened it when it closes.
+  useEffect(() => {
+    const card = ref.current;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    card?.focus({ preventScroll: true });
+    return () => {
+      const active = document.activeElement;
+      if (opener?.isConnected && (active === document.body || active === null || card?.contains(active))) opener.focus({ preventScroll: true });
+    };
+  }, []);
+
   useEffect(() => {
     const card = ref.current;
     // Closes only after the note is saved, and only if the card still shows the same target.
@@ -121,7 +132,7 @@ function PopoutCard({ popout, editor, state, onSetBlocked }: CardProps) {
   };
 
   return (
-    <div ref={ref} className="user-popout" role="dialog" aria-label={name} style={{ top: place.top, left: place.left }}>
+    <div ref={ref} className="user-popout" role="dialog" aria-label={name} tabIndex={-1} style={{ top: place.top, left: place.left }}>
       <div className="user-popout-banner" style={{ background: heroBackground(leadingColour(roles.slice(0, 1), "#2b3d66")) }} />
       <div className="user-popout-body">
         <button
