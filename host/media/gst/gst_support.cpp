@@ -7,15 +7,44 @@ extern "C" int quorvel_media_register_static(void);
 
 namespace quorvel::media::gst {
 
+namespace {
+
+constexpr const char* started_key = "quorvel-signaller-started";
+
+// Every signaller's "start" passes here first, whatever its handlers decide.
+gboolean note_start(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count > 0 && G_VALUE_HOLDS_OBJECT(&values[0])) {
+    g_object_set_data(G_OBJECT(g_value_get_object(&values[0])), started_key, GINT_TO_POINTER(1));
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 bool initialise() {
   static std::once_flag once;
   static bool registered = false;
   std::call_once(once, [] {
     gst_init(nullptr, nullptr);
     registered = quorvel_media_register_static() == 1;
+    if (!registered) return;
+    // The signalling interface is known once an element that implements it exists.
+    if (GstElement* sink = gst_element_factory_make("livekitwebrtcsink", nullptr)) {
+      GObject* signaller = nullptr;
+      g_object_get(sink, "signaller", &signaller, nullptr);
+      if (signaller) {
+        if (const guint id = g_signal_lookup("start", G_OBJECT_TYPE(signaller))) {
+          g_signal_add_emission_hook(id, 0, note_start, nullptr, nullptr);
+        }
+        g_object_unref(signaller);
+      }
+      gst_object_unref(sink);
+    }
   });
   return registered;
 }
+
+bool signaller_started(GObject* signaller) { return g_object_get_data(signaller, started_key) != nullptr; }
 
 void set_caps(GstElement* capsfilter, const char* text) {
   GstCaps* caps = gst_caps_from_string(text);

@@ -16,6 +16,10 @@ namespace quorvel::media::gst {
 // elements could not be registered; the engine then reports them missing by name.
 bool initialise();
 
+// Whether a WebRTC signaller has been told to connect (the elements start theirs on their own
+// schedule, after finding their codecs). Known for signallers created after initialise().
+bool signaller_started(GObject* signaller);
+
 void set_caps(GstElement* capsfilter, const char* caps);
 void set_string_array(GObject* object, const char* property, const std::vector<std::string>& values);
 

@@ -3,8 +3,10 @@
 #include <gst/webrtc/webrtc.h>
 #include <nice/agent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -24,11 +26,15 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr int max_retries = 3;
+// Rejoins after a drop: 0.5, 1, 2, 4 and 4 seconds apart, about 12 seconds in all.
+constexpr int max_retries = 5;
 constexpr guint retry_base_ms = 500;
+constexpr guint retry_max_ms = 4000;
 constexpr guint speaking_tick_ms = 100;
 constexpr guint stats_interval_ms = 2000;
 constexpr guint64 level_interval_ns = 50 * GST_MSECOND;
+// How long a teardown waits for a signalling connection that is still being made.
+constexpr auto settle_limit = std::chrono::seconds(5);
 // The level messages of a branch carry who it belongs to.
 constexpr const char* identity_key = "quorvel-identity";
 
@@ -69,6 +75,21 @@ struct Attempt {
   std::vector<Branch> branches;
   GstElement* publisher_webrtcbin = nullptr;   // owned ref
   GstElement* subscriber_webrtcbin = nullptr;  // owned ref
+  // The two signalling connections: set once before the pipeline starts. A connection the
+  // server has accepted or refused is settled; one still on its way is waited for before the
+  // pipeline goes, because the elements cannot cancel it and it would join late, as a ghost
+  // that also keeps the same user's next connection out.
+  GObject* signallers[2] = {nullptr, nullptr};
+  bool settled[2] = {false, false};
+  std::condition_variable settled_changed;
+
+  void settle(GObject* signaller) {
+    std::lock_guard lock(mutex);
+    for (int i = 0; i < 2; ++i) {
+      if (signallers[i] == signaller) settled[i] = true;
+    }
+    settled_changed.notify_all();
+  }
 };
 
 using AttemptRef = std::shared_ptr<Attempt>;
@@ -240,6 +261,7 @@ class GstVoiceEngine final : public VoiceEngine {
   static void on_subscriber_state(GObject* signaller, GParamSpec* spec, gpointer data);
   // A signaller whose connection completes after its pipeline was taken down would stay in the
   // room as a ghost: it is closed as soon as it reports in.
+  static void on_signaller_error(GObject* signaller, const gchar* text, gpointer data);
   static bool close_if_orphaned(const AttemptRef& attempt, GObject* signaller, const std::string& state);
   static gboolean on_payloader_setup(GstElement* sink, const gchar* consumer, const gchar* pad,
                                      GstElement* payloader, gpointer data);
@@ -444,6 +466,11 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
                session.request.subscriber_token.c_str(), nullptr);
   gst::set_string_array(subscriber_signaller, "excluded-producer-peer-ids", {session.request.identity});
 
+  attempt->signallers[0] = publisher_signaller;
+  attempt->signallers[1] = subscriber_signaller;
+  for (GObject* signaller : attempt->signallers) {
+    g_signal_connect_data(signaller, "error", G_CALLBACK(on_signaller_error), hold(attempt), release, GConnectFlags(0));
+  }
   g_signal_connect_data(publisher, "payloader-setup", G_CALLBACK(on_payloader_setup), nullptr, nullptr, GConnectFlags(0));
   g_signal_connect_data(publisher_signaller, "webrtcbin-ready", G_CALLBACK(on_publisher_webrtcbin), hold(attempt), release, GConnectFlags(0));
   g_signal_connect_data(publisher_signaller, "notify::connection-state", G_CALLBACK(on_publisher_state), hold(attempt), release, GConnectFlags(0));
@@ -451,8 +478,6 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   g_signal_connect_data(subscriber_signaller, "webrtcbin-ready", G_CALLBACK(on_subscriber_webrtcbin), hold(attempt), release, GConnectFlags(0));
   g_signal_connect_data(subscriber_signaller, "producer-removed", G_CALLBACK(on_producer_removed), hold(attempt), release, GConnectFlags(0));
   g_signal_connect_data(subscriber, "pad-added", G_CALLBACK(on_pad_added), hold(attempt), release, GConnectFlags(0));
-  g_object_unref(publisher_signaller);
-  g_object_unref(subscriber_signaller);
 
   const bool linked = gst_element_link_many(silence, mixer, mix_convert, mix_caps, probe, output_volume, playback, nullptr) &&
                       gst_element_link_many(capture, capture_convert, capture_resample, capture_caps, dsp,
@@ -497,6 +522,15 @@ void GstVoiceEngine::stop_attempt() {
   if (!session_ || !session_->attempt) return;
   AttemptRef attempt = std::move(session_->attempt);
   attempt->live = false;
+  {
+    std::unique_lock lock(attempt->mutex);
+    attempt->settled_changed.wait_for(lock, settle_limit, [&] {
+      for (int i = 0; i < 2; ++i) {
+        if (attempt->signallers[i] && gst::signaller_started(attempt->signallers[i]) && !attempt->settled[i]) return false;
+      }
+      return true;
+    });
+  }
   if (attempt->bus_watch) {
     g_source_destroy(attempt->bus_watch);
     g_source_unref(attempt->bus_watch);
@@ -515,6 +549,10 @@ void GstVoiceEngine::stop_attempt() {
   }
   gst_object_unref(attempt->pipeline);
   attempt->pipeline = nullptr;
+  for (GObject*& signaller : attempt->signallers) {
+    if (signaller) g_object_unref(signaller);
+    signaller = nullptr;
+  }
   for (const auto& [identity, detector] : session_->speaking) {
     if (detector.speaking()) emit(session_->id, "speaking", {{"identity", identity}, {"speaking", false}});
   }
@@ -563,7 +601,7 @@ void GstVoiceEngine::on_error(Attempt&, const std::string& text) {
       emit(session.id, "quality", {{"quality", "lost"}});
     }
   }
-  const guint delay = retry_base_ms << session.retries;
+  const guint delay = std::min(retry_base_ms << session.retries, retry_max_ms);
   ++session.retries;
   session.retry_timer = g_timeout_source_new(delay);
   g_source_set_callback(
@@ -818,9 +856,14 @@ bool GstVoiceEngine::close_if_orphaned(const AttemptRef& attempt, GObject* signa
   return true;
 }
 
+void GstVoiceEngine::on_signaller_error(GObject* signaller, const gchar*, gpointer data) {
+  (*static_cast<AttemptRef*>(data))->settle(signaller);
+}
+
 void GstVoiceEngine::on_publisher_state(GObject* signaller, GParamSpec*, gpointer data) {
   const AttemptRef& attempt = *static_cast<AttemptRef*>(data);
   const std::string state = gst::enum_nick_property(signaller, "connection-state");
+  if (state != "server-disconnected") attempt->settle(signaller);
   if (close_if_orphaned(attempt, signaller, state)) return;
   if (state == "published") {
     attempt->engine->post_for(attempt, [engine = attempt->engine](Attempt& a) { engine->on_published(a); });
@@ -829,7 +872,9 @@ void GstVoiceEngine::on_publisher_state(GObject* signaller, GParamSpec*, gpointe
 
 void GstVoiceEngine::on_subscriber_state(GObject* signaller, GParamSpec*, gpointer data) {
   const AttemptRef& attempt = *static_cast<AttemptRef*>(data);
-  close_if_orphaned(attempt, signaller, gst::enum_nick_property(signaller, "connection-state"));
+  const std::string state = gst::enum_nick_property(signaller, "connection-state");
+  if (state != "server-disconnected") attempt->settle(signaller);
+  close_if_orphaned(attempt, signaller, state);
 }
 
 // The element's own words: the WebRTC elements put the useful line ("Signalling error: ...

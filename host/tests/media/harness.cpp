@@ -61,9 +61,9 @@ bool Process::running() {
   return true;
 }
 
-void Process::stop() {
+void Process::stop(bool at_once) {
   if (pid_ < 0) return;
-  kill(pid_, SIGTERM);
+  kill(pid_, at_once ? SIGKILL : SIGTERM);
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;

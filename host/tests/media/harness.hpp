@@ -35,7 +35,8 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   bool running();
-  void stop();
+  // SIGTERM, or SIGKILL for a process that must vanish at once (a crashed server).
+  void stop(bool at_once = false);
 
  private:
   pid_t pid_ = -1;

@@ -63,28 +63,45 @@ class Servers : public ::testing::Environment {
                                         << "keys:\n  " << LiveKit::key << ": " << LiveKit::secret << "\n"
                                         << "room:\n  auto_create: true\n  empty_timeout: 60\n"
                                         << "logging:\n  level: info\n";
-    livekit = std::make_unique<Process>(
-        std::vector<std::string>{livekit_binary(), "--config", (dir / "livekit.yaml").string()}, dir / "livekit.log");
+    start_livekit();
     const bool ready = eventually([] { return std::system("pactl info >/dev/null 2>&1") == 0; }) &&
                        eventually([] { return port_open(LiveKit::port); });
     if (!ready) {
-      std::cerr << read_file(dir / "pulse.log") << read_file(dir / "livekit.log");
+      std::cerr << read_file(dir / "pulse.log") << read_file(dir / "livekit-1.log");
       FAIL() << "the sound server or LiveKit did not start";
     }
+  }
+
+  void start_livekit() {
+    const auto& dir = folder.path();
+    livekit = std::make_unique<Process>(
+        std::vector<std::string>{livekit_binary(), "--config", (dir / "livekit.yaml").string()},
+        dir / ("livekit-" + std::to_string(++starts) + ".log"));
+  }
+
+  // A server that drops everyone at once, as a crash or a lost network would.
+  void stop_livekit() {
+    livekit->stop(true);
+    livekit.reset();
   }
 
   void TearDown() override {
     livekit.reset();
     pulse.reset();
     if (::testing::UnitTest::GetInstance()->failed_test_count() > 0) {
-      std::cerr << "--- LiveKit log\n" << read_file(folder.path() / "livekit.log");
+      for (int i = 1; i <= starts; ++i) {
+        std::cerr << "--- LiveKit log " << i << "\n" << read_file(folder.path() / ("livekit-" + std::to_string(i) + ".log"));
+      }
     }
   }
 
   TempDir folder;
+  int starts = 0;
   std::unique_ptr<Process> pulse;
   std::unique_ptr<Process> livekit;
 };
+
+Servers* servers = nullptr;
 
 class VoiceEngineTest : public ::testing::Test {
  protected:
@@ -223,6 +240,28 @@ TEST_F(VoiceEngineTest, AJoinThatCannotConnectEndsWithAnErrorAndTheEngineStaysUs
   EXPECT_TRUE(events.wait_for([&](const Json& e) { return is(e, "connected") && e["session"] == second; }, from));
 }
 
+TEST_F(VoiceEngineTest, ADroppedServerIsRejoinedAndOneThatStaysAwayEndsTheSession) {
+  const auto session = engine->join(join_request("erin"));
+  ASSERT_TRUE(events.wait_for_kind("connected"));
+  auto from = events.size();
+  servers->stop_livekit();
+  ASSERT_TRUE(events.wait_for_kind("reconnecting", from));
+  EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "quality", "quality", "lost"); }, from));
+  servers->start_livekit();
+  const auto back = events.wait_for_kind("connected", from, 30s);
+  ASSERT_TRUE(back) << "no rejoin after the server came back";
+  EXPECT_EQ(back->value("session", 0u), session);
+
+  from = events.size();
+  servers->stop_livekit();
+  const auto ended = events.wait_for_kind("disconnected", from, 60s);
+  servers->start_livekit();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value("reason", ""), "error");
+  EXPECT_EQ(ended->value("session", 0u), session);
+  EXPECT_FALSE(events.wait_for_kind("connected", from, 0ms));
+}
+
 TEST_F(VoiceEngineTest, ListsTheSoundServersDevicesAndRefusesUnknownOnes) {
   const DeviceList devices = engine->list_devices();
   const auto has = [](const std::vector<AudioDevice>& list, const std::string& id) {
@@ -244,6 +283,7 @@ TEST_F(VoiceEngineTest, ListsTheSoundServersDevicesAndRefusesUnknownOnes) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new quorvel::media::testing::Servers);
+  quorvel::media::testing::servers = new quorvel::media::testing::Servers;
+  ::testing::AddGlobalTestEnvironment(quorvel::media::testing::servers);
   return RUN_ALL_TESTS();
 }
