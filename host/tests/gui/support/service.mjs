@@ -6,10 +6,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { repoRoot, waitFor } from "./host.mjs";
 
-export async function startService() {
+// `port` fixes the port (voice tests name it in LiveKit's webhook address first); `args` adds
+// flags (LiveKit, a web root for a browser peer).
+export async function startService({ port = 0, args = [] } = {}) {
   const dataDir = mkdtempSync(path.join(tmpdir(), "quorvel-service-"));
   const binary = path.join(repoRoot, process.env.BUILD_DIR ?? "build", "service/quorvel-service");
-  const child = spawn(binary, ["--listen", "127.0.0.1", "--port", "0", "--data-dir", dataDir], {
+  const child = spawn(binary, ["--listen", "127.0.0.1", "--port", String(port), "--data-dir", dataDir, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   const exited = new Promise((resolve) => child.once("exit", resolve));

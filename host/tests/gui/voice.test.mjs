@@ -1,0 +1,148 @@
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { HostSession, freePort, repoRoot, waitFor } from "./support/host.mjs";
+import { startService } from "./support/service.mjs";
+import { startLiveKit, startSoundServer, toneWave } from "./support/voice.mjs";
+
+// A voice channel shared by the desktop window (whose web view has no WebRTC, so the host's own
+// media plane carries the sound) and a person in Chromium, through a real LiveKit server. The
+// window captures a private sound server's "mic" sink, where a 440 Hz tone plays, and plays into
+// its "speaker" sink; Chromium's fake microphone plays 660 Hz. Levels are measured at both ends:
+// the sound server's speaker for the window, WebRTC statistics for the browser.
+
+const { chromium } = createRequire(path.join(repoRoot, "ui/package.json"))("playwright-core");
+
+let livekit;
+let service;
+let sound;
+let browser;
+let toneDir;
+
+before(async () => {
+  const port = await freePort();
+  livekit = await startLiveKit({ webhookUrl: `http://127.0.0.1:${port}/livekit/webhook` });
+  service = await startService({
+    port,
+    args: ["--livekit-url", livekit.url, "--livekit-keys", livekit.keysFile, "--web-root", path.join(repoRoot, "ui/dist")],
+  });
+  sound = await startSoundServer();
+  toneDir = mkdtempSync(path.join(tmpdir(), "quorvel-tone-"));
+  const tone = path.join(toneDir, "tone.wav");
+  writeFileSync(tone, toneWave(660));
+  browser = await chromium.launch({
+    executablePath: process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium",
+    args: ["--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+      "--autoplay-policy=no-user-gesture-required", "--allow-loopback-in-peer-connection", `--use-file-for-fake-audio-capture=${tone}`],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await sound?.stop();
+  await service?.stop();
+  await livekit?.stop();
+  if (toneDir) rmSync(toneDir, { recursive: true, force: true });
+});
+
+async function api(method, route, body, token) {
+  const response = await fetch(`${service.origin}/api${route}`, {
+    method,
+    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${await response.text()}`);
+  const text = await response.text();
+  return text ? JSON.parse(text) : undefined;
+}
+
+async function registered(account) {
+  await service.register(account);
+  const session = await api("POST", "/auth/login", { identifier: account.username, password: account.password });
+  return { token: session.accessToken, id: session.user.id };
+}
+
+// The loudest audio arriving in the browser's peer connections right now (0 is silence).
+function receivedInBrowser(page) {
+  return page.evaluate(async () => {
+    let loudest = 0;
+    for (const pc of window.peerConnections) {
+      if (pc.connectionState === "closed") continue;
+      (await pc.getStats()).forEach((r) => {
+        if (r.type === "inbound-rtp" && r.kind === "audio") loudest = Math.max(loudest, r.audioLevel ?? 0);
+      });
+    }
+    return loudest;
+  });
+}
+
+test("the window and a browser talk in one voice channel; the window's mute and a server mute silence it for the browser", { timeout: 180000 }, async () => {
+  const admin = { username: "voice_admin", displayName: "Voice Admin", email: "voice-admin@example.test", password: "correct horse 7" };
+  const me = { username: "window_voice", displayName: "Window Voice", email: "window-voice@example.test", password: "correct horse 8" };
+  const adminSession = await registered(admin);
+  const mine = await registered(me);
+  const server = await api("POST", "/servers", { name: "Harbour" }, adminSession.token);
+  await api("POST", `/servers/${server.id}/channels`, { name: "Lounge", type: "voice" }, adminSession.token);
+  const invite = await api("POST", `/servers/${server.id}/invites`, {}, adminSession.token);
+  await api("POST", `/invites/${encodeURIComponent(invite.code)}/join`, undefined, mine.token);
+
+  // The person in the browser joins first.
+  const context = await browser.newContext({ locale: "en-US" });
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    const seen = [];
+    window.peerConnections = seen;
+    const Original = window.RTCPeerConnection;
+    window.RTCPeerConnection = class extends Original {
+      constructor(...args) {
+        super(...args);
+        seen.push(this);
+      }
+    };
+  });
+  await page.goto(service.origin);
+  await page.locator("input[name=identifier]").fill(admin.username);
+  await page.locator("input[name=password]").fill(admin.password);
+  await page.locator("button[type=submit]").click();
+  await page.getByRole("treeitem", { name: /Lounge/ }).click();
+  await page.locator("section.voice-stage").getByText("Live stage").waitFor();
+
+  sound.playIntoMicrophone(440);
+  // libnice offers no loopback candidate of its own, and loopback is all this namespace has.
+  const session = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin, QUORVEL_MEDIA_LOOPBACK_CANDIDATE: "1", ...sound.env } });
+  try {
+    await session.signIn(me);
+    await waitFor("the server in the dock", () => session.execute("return !!document.querySelector('.server-dock .dock-button[title=\"Harbour\"]') && !document.querySelector('.workspace-loading');"), { timeoutMs: 30000 });
+    await session.click('.server-dock .dock-button[title="Harbour"]');
+    await waitFor("the voice channel in the tree", () => session.execute(
+      "const row = [...document.querySelectorAll('[role=treeitem]')].find((r) => r.textContent.includes('Lounge')); if (row) row.click(); return !!row;"));
+    await waitFor("the window connected to the room", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu kapat\"]');"), { timeoutMs: 30000 });
+
+    // Both ways: the browser hears the window's tone, the window's speaker plays the browser's.
+    await waitFor("the window's voice in the browser", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 30000 });
+    await waitFor("the browser's voice in the window's speaker", async () => (await sound.speakerLevel()) > 0.02, { timeoutMs: 30000 });
+    const windowCard = page.locator("section.voice-stage").getByRole("listitem", { name: me.displayName });
+    await windowCard.waitFor();
+
+    // The window's own mute: the browser stops hearing it and sees its microphone off.
+    await session.click('.user-dock button[aria-label="Mikrofonu kapat"]');
+    await waitFor("silence from the muted window", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
+    await windowCard.locator(".voice-card-state", { hasText: "Microphone off" }).waitFor({ timeout: 20000 });
+    await session.click('.user-dock button[aria-label="Mikrofonu aç"]');
+    await waitFor("the window heard again", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 20000 });
+
+    // A server mute by the administrator holds at the media server, whatever the window does.
+    await api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: true }, adminSession.token);
+    await waitFor("silence from the server-muted window", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
+    await waitFor("the window showing its microphone off", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu aç\"]');"));
+    assert.ok((await sound.speakerLevel()) > 0.02, "the server-muted window still hears the room");
+  } catch (error) {
+    console.log(`--- window log\n${session.hostLog()}\n--- LiveKit log (tail)\n${livekit.log().slice(-4000)}`);
+    throw error;
+  } finally {
+    await session.stop();
+    await context.close();
+  }
+});
