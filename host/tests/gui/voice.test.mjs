@@ -125,6 +125,13 @@ test("the window and a browser talk in one voice channel; the window's mute and 
     await waitFor("the browser's voice in the window's speaker", async () => (await sound.speakerLevel()) > 0.02, { timeoutMs: 30000 });
     const windowCard = page.locator("section.voice-stage").getByRole("listitem", { name: me.displayName });
     await windowCard.waitFor();
+    // The window marks its own user speaking from the host's capture level.
+    await waitFor("the window's own card speaking", () => session.execute(
+      "return [...document.querySelectorAll('section.voice-stage li.voice-card')].some((c) => c.textContent.includes('Window Voice') && c.classList.contains('is-speaking'));"));
+    if (process.env.QUORVEL_SCREENSHOT_DIR) {
+      writeFileSync(path.join(process.env.QUORVEL_SCREENSHOT_DIR, "voice-window.png"), await session.pageScreenshot());
+      await page.screenshot({ path: path.join(process.env.QUORVEL_SCREENSHOT_DIR, "voice-browser.png") });
+    }
 
     // The window's own mute: the browser stops hearing it and sees its microphone off.
     await session.click('.user-dock button[aria-label="Mikrofonu kapat"]');

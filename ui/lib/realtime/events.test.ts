@@ -272,6 +272,17 @@ describe("voice", () => {
     expect(useVoiceStore.getState().channelParticipants.v2).toEqual([participant("cleo", { displayName: "Cleo" })]);
   });
 
+  it("a notice about someone already in my room replaces their entry once and keeps the room's live flags", () => {
+    useVoiceStore.getState().setActiveChannel("v1");
+    useVoiceStore.getState().setParticipants([participant("me", { isSpeaking: true }), participant("bob", { isMuted: true })]);
+    link.emit("VoiceStateChanged", { action: "joined", channelId: "v1", userId: "me", displayName: "Me Renamed" });
+    link.emit("VoiceStateChanged", { action: "joined", channelId: "v1", userId: "bob", displayName: "Bob" });
+    expect(useVoiceStore.getState().participants).toEqual([
+      participant("me", { displayName: "Me Renamed", isSpeaking: true }),
+      participant("bob", { displayName: "Bob", isMuted: true }),
+    ]);
+  });
+
   it("follows a move request only from the channel I am in, and says so when it fails", async () => {
     const join = vi.fn(async () => {
       throw new Error("no room");

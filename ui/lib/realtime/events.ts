@@ -132,7 +132,13 @@ function voiceOccupancy(p: Payload, scope: "channel" | "conversation"): void {
     const participant = participantOf(p, userId);
     if (scope === "channel") voice.upsertChannelParticipant(scopeId, participant);
     else voice.upsertConversationParticipant(scopeId, participant);
-    if (inRoom) useVoiceStore.getState().addParticipant(participant);
+    if (inRoom) {
+      // The notice carries no live state: for someone already in the room (the user's own
+      // entry, usually), the room's mute, speaking and share flags stay as the room set them.
+      const live = useVoiceStore.getState().participants.find((entry) => entry.userId === userId);
+      const { isMuted, isSpeaking, isScreenSharing, screenShareLabel } = live ?? participant;
+      useVoiceStore.getState().addParticipant({ ...participant, isMuted, isSpeaking, isScreenSharing, screenShareLabel });
+    }
   } else {
     if (scope === "channel") voice.removeChannelParticipant(scopeId, userId);
     else voice.removeConversationParticipant(scopeId, userId);

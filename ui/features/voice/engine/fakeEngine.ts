@@ -11,6 +11,8 @@ export interface FakeEngineScript {
   microphoneFails?: boolean;
   /** hold every microphone switch until `release` is called */
   holdSwitches?: boolean;
+  /** report the user speaking while connecting, once, as a media plane that reports changes only */
+  speakingWhileConnecting?: boolean;
 }
 
 export class FakeEngine implements MediaEngine {
@@ -35,6 +37,7 @@ export class FakeEngine implements MediaEngine {
     if (this.script.connectFails) throw new Error("the room refused the token");
     this.connected = request;
     this.deafened = request.deafened;
+    if (this.script.speakingWhileConnecting) this.events.localSpeaking(true);
   }
 
   remoteParticipants(): RoomParticipantInfo[] {

@@ -340,4 +340,17 @@ describe("room events", () => {
     events.localSpeaking(true);
     expect(me()?.isSpeaking).toBe(false);
   });
+
+  it("a speaking report heard once while connecting shows once the entry exists, and again after a mute", async () => {
+    installFakeTransport(voiceRoutes());
+    script = { speakingWhileConnecting: true };
+    await joinVoiceChannel("v1");
+    const me = () => voice().participants.find((p) => p.userId === "me");
+
+    expect(me()?.isSpeaking).toBe(true);
+    await toggleSelfMute();
+    expect(me()?.isSpeaking).toBe(false);
+    await toggleSelfMute();
+    expect(me()?.isSpeaking).toBe(true);
+  });
 });

@@ -21,6 +21,12 @@ interface VoiceEngineState {
   currentAppliedMicrophoneEnabled: boolean | null;
   manualMutePreference: boolean;
   pushToTalkPressed: boolean;
+  /**
+   * the last local speaking report of the room, kept even while the user's entry is missing or
+   * muted: a media plane that reports changes only (the desktop host's) says it once, possibly
+   * before the entry exists
+   */
+  localSpeakingHeard: boolean;
   /** bumped by every join and leave, so that a join overtaken by another operation stops */
   attempt: number;
 }
@@ -33,6 +39,7 @@ const state: VoiceEngineState = {
   currentAppliedMicrophoneEnabled: null,
   manualMutePreference: false,
   pushToTalkPressed: false,
+  localSpeakingHeard: false,
   attempt: 0,
 };
 
@@ -133,7 +140,7 @@ async function applyMicrophoneDecision(): Promise<void> {
   if (room !== state.currentRoom) return;
   state.currentAppliedMicrophoneEnabled = wanted;
   voice().setMuted(!wanted);
-  setLocalFlags(wanted ? { isMuted: false } : { isMuted: true, isSpeaking: false });
+  setLocalFlags(wanted ? { isMuted: false, isSpeaking: state.localSpeakingHeard && !voice().isDeafened } : { isMuted: true, isSpeaking: false });
 }
 
 /**
@@ -203,6 +210,7 @@ function roomEvents(owner: () => MediaEngine | null): MediaEngineEvents {
     },
     localSpeaking(speaking) {
       if (!current()) return;
+      state.localSpeakingHeard = speaking;
       const s = voice();
       setLocalFlags({ isSpeaking: speaking && !s.isMuted && !s.isDeafened });
     },
@@ -226,6 +234,7 @@ function forgetRoom(): void {
   state.localIdentity = null;
   state.currentAppliedMicrophoneEnabled = null;
   state.pendingMicrophoneEnabledSync = false;
+  state.localSpeakingHeard = false;
   setManualMute(false);
   setPushToTalk(false);
 }
@@ -300,7 +309,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
         displayName: user?.displayName || user?.username || state.localIdentity,
         avatarUrl: user?.avatarUrl ?? null,
         isMuted: voice().isMuted,
-        isSpeaking: false,
+        isSpeaking: state.localSpeakingHeard && !voice().isMuted && !voice().isDeafened,
         isScreenSharing: false,
         screenShareLabel: null,
       });
