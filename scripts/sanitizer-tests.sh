@@ -10,7 +10,7 @@ JOBS=${JOBS:-$(nproc)}
 # Only the C++ test programs and what they start: no window, no interface bundle beyond the
 # asset table the host units pack.
 targets=(host_unit_tests bridge_arguments_fuzz host_links_tests host_transfers_tests host_updater_tests
-         quorvel-service quorvel-service-tests quorvel-service-json-fuzz)
+         quorvel-service quorvel-service-tests quorvel-service-voice-tests quorvel-service-json-fuzz)
 
 cmake -S . -B "$SANITIZE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE= -DQUORVEL_SANITIZE=ON >/dev/null || exit 1
 cmake --build "$SANITIZE_BUILD_DIR" -j "$JOBS" --target "${targets[@]}" || exit 1
