@@ -33,8 +33,14 @@ constexpr guint retry_max_ms = 4000;
 constexpr guint speaking_tick_ms = 100;
 constexpr guint stats_interval_ms = 2000;
 constexpr guint64 level_interval_ns = 50 * GST_MSECOND;
+// The receive jitter buffer, and the playback delay fixed from the start: remote voices join
+// the mixer while it runs, and with the delay computed before they existed the mixer would be
+// ahead of them and drop every buffer.
+constexpr guint receive_latency_ms = 100;
+constexpr GstClockTime playback_latency = 200 * GST_MSECOND;
 // How long a teardown waits for a signalling connection that is still being made.
 constexpr auto settle_limit = std::chrono::seconds(5);
+constexpr auto teardown_limit = std::chrono::seconds(7);
 // The level messages of a branch carry who it belongs to.
 constexpr const char* identity_key = "quorvel-identity";
 
@@ -46,6 +52,68 @@ std::int64_t now_ms() {
 
 class GstVoiceEngine;
 std::string error_text(GstMessage* message);
+
+// The engine thread's context, shared with everything that may still call in from the
+// elements' threads after the engine is gone: posting then does nothing.
+struct LoopHandle {
+  explicit LoopHandle(GMainContext* c) : context(c) {}
+  ~LoopHandle() { g_main_context_unref(context); }
+
+  void post(std::function<void()> task) {
+    std::lock_guard lock(mutex);
+    if (!accepting) return;
+    auto* heap = new std::function<void()>(std::move(task));
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        [](gpointer d) -> gboolean {
+          (*static_cast<std::function<void()>*>(d))();
+          return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+    g_source_attach(source, context);
+    g_source_unref(source);
+  }
+
+  void close() {
+    std::lock_guard lock(mutex);
+    accepting = false;
+  }
+
+  GMainContext* context;
+  std::mutex mutex;
+  bool accepting = true;
+};
+
+// The signaller's stop waits for its message task, which it can only cancel while the task
+// is idle: a stop that lands while a message is being handled waits for ever. Repeating the
+// stop from beside the waiting one cancels the task at its next idle moment. `action` is the
+// teardown (a state change to NULL, or a stop of its own).
+template <typename F>
+void with_stop_repeated(const std::vector<GObject*>& signallers, F action) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread repeater([&] {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; })) {
+      lock.unlock();
+      for (GObject* signaller : signallers) {
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(signaller, "stop", &handled);
+      }
+      lock.lock();
+    }
+  });
+  action();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  repeater.join();
+}
 
 // One build of a session's pipeline. Element callbacks reach it through a shared pointer and
 // do nothing once `live` is false (the engine is tearing it down or has replaced it).
@@ -59,7 +127,8 @@ struct Attempt {
     GstElement* volume = nullptr;
   };
 
-  GstVoiceEngine* engine = nullptr;
+  GstVoiceEngine* engine = nullptr;  // used only on the engine thread
+  std::shared_ptr<LoopHandle> loop;
   std::uint64_t session = 0;
   std::atomic<bool> live{true};
   GstElement* pipeline = nullptr;  // owned
@@ -133,12 +202,17 @@ class GstVoiceEngine final : public VoiceEngine {
     if (!started_) return;
     on_loop([this] {
       end_session("left");
+      wait_for_teardowns();
+      for (GSource* timer : timers_) {
+        g_source_destroy(timer);
+        g_source_unref(timer);
+      }
       return 0;
     });
+    handle_->close();
     g_main_loop_quit(loop_);
     thread_.join();
     g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
   }
 
   std::uint64_t join(const JoinRequest& request) override {
@@ -289,24 +363,27 @@ class GstVoiceEngine final : public VoiceEngine {
     });
   }
 
-  void post(std::function<void()> task) {
-    auto* heap = new std::function<void()>(std::move(task));
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(
-        source,
-        [](gpointer d) -> gboolean {
-          (*static_cast<std::function<void()>*>(d))();
-          return G_SOURCE_REMOVE;
-        },
-        heap, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
-    g_source_attach(source, context_);
-    g_source_unref(source);
+  void post(std::function<void()> task) { handle_->post(std::move(task)); }
+
+ public:
+  // From any thread: runs `task` on the engine thread if `attempt` is still the running one.
+  static void post_for(const AttemptRef& attempt, std::function<void(Attempt&)> task) {
+    attempt->loop->post([attempt, task = std::move(task)] {
+      GstVoiceEngine* engine = attempt->engine;
+      if (attempt->live && engine->session_ && engine->session_->attempt == attempt) task(*attempt);
+    });
   }
 
-  void post_for(const AttemptRef& attempt, std::function<void(Attempt&)> task) {
-    post([this, attempt, task = std::move(task)] {
-      if (attempt->live && session_ && session_->attempt == attempt) task(*attempt);
+ private:
+  // A teardown runs beside the engine thread: the elements can deadlock among themselves while
+  // stopping (a session ending while its answer is being applied), and leaving must complete.
+  // The next build waits a bounded time for earlier teardowns, so the same user does not meet
+  // their own previous connection at the server.
+  void wait_for_teardowns() {
+    const auto deadline = std::chrono::steady_clock::now() + teardown_limit;
+    for (auto& teardown : teardowns_) teardown.wait_until(deadline);
+    std::erase_if(teardowns_, [](const std::shared_future<void>& t) {
+      return t.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
   }
 
@@ -314,6 +391,7 @@ class GstVoiceEngine final : public VoiceEngine {
     std::call_once(start_once_, [this] {
       gst::initialise();
       context_ = g_main_context_new();
+      handle_ = std::make_shared<LoopHandle>(context_);
       loop_ = g_main_loop_new(context_, FALSE);
       add_timer(speaking_tick_ms, [](gpointer self) -> gboolean {
         static_cast<GstVoiceEngine*>(self)->tick_speaking();
@@ -336,7 +414,7 @@ class GstVoiceEngine final : public VoiceEngine {
     GSource* timer = g_timeout_source_new(interval_ms);
     g_source_set_callback(timer, callback, this, nullptr);
     g_source_attach(timer, context_);
-    g_source_unref(timer);
+    timers_.push_back(timer);
   }
 
   void emit(std::uint64_t session, const char* kind, Json fields = Json::object()) {
@@ -347,6 +425,7 @@ class GstVoiceEngine final : public VoiceEngine {
 
   std::optional<std::string> start_attempt();
   void stop_attempt();
+  static void tear_down(AttemptRef attempt, std::promise<void> done);
   void end_session(const char* reason);
   void on_error(Attempt& attempt, const std::string& text);
   void retry();
@@ -363,7 +442,10 @@ class GstVoiceEngine final : public VoiceEngine {
   EngineOptions options_;
   std::once_flag start_once_;
   std::atomic<bool> started_{false};
-  GMainContext* context_ = nullptr;
+  GMainContext* context_ = nullptr;  // owned by handle_
+  std::shared_ptr<LoopHandle> handle_;
+  std::vector<GSource*> timers_;
+  std::vector<std::shared_future<void>> teardowns_;  // engine thread only
   GMainLoop* loop_ = nullptr;
   std::thread thread_;
 
@@ -385,6 +467,8 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   }
   auto attempt = std::make_shared<Attempt>();
   attempt->engine = this;
+  attempt->loop = handle_;
+  wait_for_teardowns();
   attempt->session = session.id;
 
   std::vector<std::string> missing;
@@ -394,6 +478,7 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
     return element;
   };
   GstElement* pipeline = gst_pipeline_new("voice");
+  gst_pipeline_set_latency(GST_PIPELINE(pipeline), playback_latency);
   attempt->pipeline = pipeline;
 
   // Playback: every remote voice into one mixer, kept running by a silent input so that the
@@ -522,6 +607,27 @@ void GstVoiceEngine::stop_attempt() {
   if (!session_ || !session_->attempt) return;
   AttemptRef attempt = std::move(session_->attempt);
   attempt->live = false;
+  if (attempt->bus_watch) {
+    g_source_destroy(attempt->bus_watch);
+    g_source_unref(attempt->bus_watch);
+    attempt->bus_watch = nullptr;
+  }
+  for (const auto& [identity, detector] : session_->speaking) {
+    if (detector.speaking()) emit(session_->id, "speaking", {{"identity", identity}, {"speaking", false}});
+  }
+  session_->speaking.clear();
+  for (const auto& [identity, count] : session_->tracks) {
+    if (count > 0) emit(session_->id, "participant-left", {{"identity", identity}});
+  }
+  session_->tracks.clear();
+  session_->received = session_->lost = 0;
+
+  std::promise<void> done;
+  teardowns_.push_back(done.get_future().share());
+  std::thread(&tear_down, std::move(attempt), std::move(done)).detach();
+}
+
+void GstVoiceEngine::tear_down(AttemptRef attempt, std::promise<void> done) {
   {
     std::unique_lock lock(attempt->mutex);
     attempt->settled_changed.wait_for(lock, settle_limit, [&] {
@@ -531,11 +637,11 @@ void GstVoiceEngine::stop_attempt() {
       return true;
     });
   }
-  if (attempt->bus_watch) {
-    g_source_destroy(attempt->bus_watch);
-    g_source_unref(attempt->bus_watch);
+  std::vector<GObject*> signallers;
+  for (GObject* signaller : attempt->signallers) {
+    if (signaller) signallers.push_back(signaller);
   }
-  gst_element_set_state(attempt->pipeline, GST_STATE_NULL);
+  with_stop_repeated(signallers, [&] { gst_element_set_state(attempt->pipeline, GST_STATE_NULL); });
   {
     std::lock_guard lock(attempt->mutex);
     for (auto& branch : attempt->branches) {
@@ -553,15 +659,7 @@ void GstVoiceEngine::stop_attempt() {
     if (signaller) g_object_unref(signaller);
     signaller = nullptr;
   }
-  for (const auto& [identity, detector] : session_->speaking) {
-    if (detector.speaking()) emit(session_->id, "speaking", {{"identity", identity}, {"speaking", false}});
-  }
-  session_->speaking.clear();
-  for (const auto& [identity, count] : session_->tracks) {
-    if (count > 0) emit(session_->id, "participant-left", {{"identity", identity}});
-  }
-  session_->tracks.clear();
-  session_->received = session_->lost = 0;
+  done.set_value();
 }
 
 void GstVoiceEngine::end_session(const char* reason) {
@@ -784,7 +882,7 @@ void GstVoiceEngine::request_stats() {
           if (gst_promise_wait(p) == GST_PROMISE_RESULT_REPLIED) {
             if (const GstStructure* reply = gst_promise_get_reply(p)) {
               std::shared_ptr<GstStructure> copy(gst_structure_copy(reply), gst_structure_free);
-              r->engine->post_for(r->attempt, [engine = r->engine, attempt = r->attempt, copy, publisher = r->publisher](Attempt&) {
+              post_for(r->attempt, [engine = r->engine, attempt = r->attempt, copy, publisher = r->publisher](Attempt&) {
                 engine->take_stats(attempt, copy.get(), publisher);
               });
             }
@@ -837,7 +935,7 @@ void GstVoiceEngine::on_pad_added(GstElement*, GstPad* pad, gpointer data) {
 void GstVoiceEngine::on_producer_removed(GObject*, const gchar* peer, GstStructure*, gpointer data) {
   const AttemptRef& attempt = *static_cast<AttemptRef*>(data);
   if (!attempt->live || !peer) return;
-  attempt->engine->post_for(attempt, [engine = attempt->engine, sid = std::string(peer)](Attempt& a) {
+  post_for(attempt, [engine = attempt->engine, sid = std::string(peer)](Attempt& a) {
     engine->remove_producer(a, sid);
   });
 }
@@ -848,11 +946,13 @@ bool GstVoiceEngine::close_if_orphaned(const AttemptRef& attempt, GObject* signa
   // Stopping waits on the element's own runtime, which this callback runs on: the engine's
   // thread does it.
   g_object_ref(signaller);
-  attempt->engine->post([signaller] {
-    gboolean handled = FALSE;
-    g_signal_emit_by_name(signaller, "stop", &handled);
+  std::thread([signaller] {
+    with_stop_repeated({signaller}, [signaller] {
+      gboolean handled = FALSE;
+      g_signal_emit_by_name(signaller, "stop", &handled);
+    });
     g_object_unref(signaller);
-  });
+  }).detach();
   return true;
 }
 
@@ -866,7 +966,7 @@ void GstVoiceEngine::on_publisher_state(GObject* signaller, GParamSpec*, gpointe
   if (state != "server-disconnected") attempt->settle(signaller);
   if (close_if_orphaned(attempt, signaller, state)) return;
   if (state == "published") {
-    attempt->engine->post_for(attempt, [engine = attempt->engine](Attempt& a) { engine->on_published(a); });
+    post_for(attempt, [engine = attempt->engine](Attempt& a) { engine->on_published(a); });
   }
 }
 
@@ -927,6 +1027,7 @@ void GstVoiceEngine::on_publisher_webrtcbin(GObject*, const gchar*, GstElement* 
 
 void GstVoiceEngine::on_subscriber_webrtcbin(GObject*, const gchar*, GstElement* webrtcbin, gpointer data) {
   const AttemptRef& attempt = *static_cast<AttemptRef*>(data);
+  g_object_set(webrtcbin, "latency", receive_latency_ms, nullptr);
   if (attempt->live) keep_webrtcbin(attempt, webrtcbin, false);
 }
 
