@@ -7,6 +7,11 @@
 //   identity (the user id) and sends the microphone; the subscriber joins with a second,
 //   hidden, subscribe-only token for "<user id>-rx" and receives everyone else. Others see only
 //   the publisher. The subscriber ignores the user's own publisher by identity.
+// - The publisher's token must not grant subscribing. The media server counts a participant
+//   as present once its primary connection is up, and for a participant that may subscribe
+//   that is the receiving connection, which the publishing element never answers: such a
+//   publisher stays "joined" for ever, and receivers built on the same elements (another
+//   desktop window) never take its voice.
 // - Playback mixes every remote voice into one output; the echo canceller in the capture path
 //   listens to that output, so the user's speakers do not come back through their microphone.
 // - The media elements cannot tell others that the microphone is muted. The interface tells the
