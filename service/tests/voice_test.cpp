@@ -191,6 +191,14 @@ TEST_F(Voice, JoinTokensCarryTheChannelsRights) {
     EXPECT_EQ(receiver["video"]["canPublish"], false);
     EXPECT_EQ(receiver["video"]["canSubscribe"], true);
     EXPECT_EQ(receiver["video"]["canPublishSources"], json::array());
+
+    auto send_only = livekit_claims(answer["publisherToken"], kSecret);
+    ASSERT_TRUE(send_only.is_object());
+    EXPECT_EQ(send_only["sub"], bob.id);
+    EXPECT_EQ(send_only["video"]["room"], "channel-" + c.channel_id);
+    EXPECT_EQ(send_only["video"]["canPublish"], !c.sources.empty());
+    EXPECT_EQ(send_only["video"]["canSubscribe"], false);
+    EXPECT_EQ(send_only["video"]["canPublishSources"].get<Names>(), c.sources);
   }
 }
 

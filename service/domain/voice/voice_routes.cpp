@@ -97,6 +97,11 @@ Reply join(Services& s, Voice* voice, RequestContext& ctx) {
   auto sources = publish_sources(standing.permissions);
   RoomGrant publisher{room, ctx.user_id(), me["displayName"], !sources.empty(), true, false, sources};
   RoomGrant receiver{room, receiver_identity(ctx.user_id()), me["displayName"], false, true, true, {}};
+  // The desktop host publishes through its own participant, which never answers a receiving
+  // connection; LiveKit keeps a participant allowed to subscribe "joining" until that
+  // connection is up, so the host's publishing half gets a token that cannot subscribe.
+  RoomGrant send_only = publisher;
+  send_only.can_subscribe = false;
   return json{{"url", voice->config().url},
               {"token", voice->tokens().room_token(publisher)},
               {"participants", occupants_json(session, voice, channel_id)},
@@ -104,6 +109,7 @@ Reply join(Services& s, Voice* voice, RequestContext& ctx) {
               {"canShareScreen", holds(standing.permissions, Permission::Stream)},
               {"iceServers", voice->config().ice_servers},
               {"subscriberToken", voice->tokens().room_token(receiver)},
+              {"publisherToken", voice->tokens().room_token(send_only)},
               {"identity", ctx.user_id()}};
 }
 

@@ -27,6 +27,8 @@ export interface VoiceJoinResult {
   iceServers?: IceServerEntry[] | null;
   /** a hidden, receive-only token for the desktop host's second connection */
   subscriberToken?: string | null;
+  /** the same participant as `token` without the right to receive, for the desktop host's sending connection */
+  publisherToken?: string | null;
   /** the user's identity in the room (the user id) */
   identity?: string | null;
 }

@@ -130,7 +130,9 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
       });
       const answer = await hostInvoke<{ session?: unknown }>("voice_join", {
         url: request.url,
-        token: request.token,
+        // The host sends and receives through two participants: the sending one must not be
+        // allowed to receive, or the media server waits for it to.
+        token: request.publisherToken ?? request.token,
         subscriberToken: request.subscriberToken,
         identity: request.identity,
         iceServers: request.iceServers,

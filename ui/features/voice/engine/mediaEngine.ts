@@ -13,6 +13,8 @@ export interface MediaConnectRequest {
   url: string;
   token: string;
   subscriberToken: string | null;
+  /** the send-only form of `token`, for a media plane whose sending connection never receives */
+  publisherToken: string | null;
   identity: string;
   iceServers: IceServerEntry[];
   /** the microphone state the session should start in (the host publishes from the start) */

@@ -37,6 +37,7 @@ const answer = (extra: Partial<VoiceJoinResult> = {}): VoiceJoinResult => ({
   canShareScreen: true,
   iceServers: [{ urls: ["turn:127.0.0.1:3478"], username: "u", credential: "c" }],
   subscriberToken: "rx-token",
+  publisherToken: "send-token",
   identity: "me",
   ...extra,
 });
@@ -97,6 +98,7 @@ describe("joining a voice channel", () => {
       url: "ws://127.0.0.1:7880",
       token: "room-token",
       subscriberToken: "rx-token",
+      publisherToken: "send-token",
       identity: "me",
       iceServers: [{ urls: ["turn:127.0.0.1:3478"], username: "u", credential: "c" }],
       channelId: "v1",

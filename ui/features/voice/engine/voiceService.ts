@@ -293,6 +293,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
       url: answer.url,
       token: answer.token,
       subscriberToken: typeof answer.subscriberToken === "string" ? answer.subscriberToken : null,
+      publisherToken: typeof answer.publisherToken === "string" ? answer.publisherToken : null,
       identity: state.localIdentity ?? "",
       iceServers: Array.isArray(answer.iceServers) ? answer.iceServers : [],
       microphoneEnabled: caps.canPublishMicrophone && microphoneDecision(),
