@@ -201,16 +201,7 @@ async function main() {
   });
   cleanups.push(() => service.stop());
 
-  async function api(method, route, body, token) {
-    const response = await fetch(`${service.origin}/api${route}`, {
-      method,
-      headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${await response.text()}`);
-    const text = await response.text();
-    return text ? JSON.parse(text) : undefined;
-  }
+  const api = (...args) => service.api(...args);
 
   async function account(name) {
     const details = { username: name, displayName: name.replace(/_/g, " "), email: `${name}@example.test`, password: `correct horse ${name}` };

@@ -14,36 +14,19 @@ after(async () => {
   await service?.stop();
 });
 
-async function api(method, route, body, token) {
-  const response = await fetch(`${service.origin}/api${route}`, {
-    method,
-    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return text ? JSON.parse(text) : undefined;
-}
-
-async function signedInThroughApi(account) {
-  await service.register(account);
-  const session = await api("POST", "/auth/login", { identifier: account.username, password: account.password });
-  return { token: session.accessToken, id: session.user.id };
-}
-
 const rowTexts = (session) =>
   session.execute("return [...document.querySelectorAll('.message-row')].map((row) => row.textContent);");
 
 test("the window's user and another person chat live, with a mention drawn as the member's name", async () => {
   const me = { username: "window_chatter", displayName: "Window Chatter", email: "chatter@example.test", password: "correct horse 4" };
   const peer = { username: "api_peer", displayName: "Api Peer", email: "peer@example.test", password: "correct horse 5" };
-  const peerSession = await signedInThroughApi(peer);
-  const mine = await signedInThroughApi(me);
-  const server = await api("POST", "/servers", { name: "Window Chat" }, peerSession.token);
-  const channel = await api("POST", `/servers/${server.id}/channels`, { name: "general", type: "text" }, peerSession.token);
-  const invite = await api("POST", `/servers/${server.id}/invites`, {}, peerSession.token);
-  await api("POST", `/invites/${encodeURIComponent(invite.code)}/join`, undefined, mine.token);
-  await api("POST", `/channels/${channel.id}/messages`, { content: "welcome aboard", replyToMessageId: null, attachments: [] }, peerSession.token);
+  const peerSession = await service.signedUp(peer);
+  const mine = await service.signedUp(me);
+  const server = await service.api("POST", "/servers", { name: "Window Chat" }, peerSession.token);
+  const channel = await service.api("POST", `/servers/${server.id}/channels`, { name: "general", type: "text" }, peerSession.token);
+  const invite = await service.api("POST", `/servers/${server.id}/invites`, {}, peerSession.token);
+  await service.api("POST", `/invites/${encodeURIComponent(invite.code)}/join`, undefined, mine.token);
+  await service.api("POST", `/channels/${channel.id}/messages`, { content: "welcome aboard", replyToMessageId: null, attachments: [] }, peerSession.token);
 
   const session = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin } });
   try {
@@ -59,14 +42,14 @@ test("the window's user and another person chat live, with a mention drawn as th
     // Sent from the window: the message reaches the service and comes back through the hub.
     await session.type(".composer-input", "hello from the window\uE007");
     await waitFor("the own message drawn once", async () => (await rowTexts(session)).filter((t) => t.includes("hello from the window")).length === 1);
-    const page = await api("GET", `/channels/${channel.id}/messages?limit=50`, undefined, peerSession.token);
+    const page = await service.api("GET", `/channels/${channel.id}/messages?limit=50`, undefined, peerSession.token);
     assert.deepEqual(
       page.messages.map((m) => m.content),
       ["welcome aboard", "hello from the window"],
     );
 
     // Sent by the other person with a mention of the window's user: drawn live as a pill.
-    await api("POST", `/channels/${channel.id}/messages`, { content: `thanks <@${mine.id}> <b>bold</b>`, replyToMessageId: null, attachments: [] }, peerSession.token);
+    await service.api("POST", `/channels/${channel.id}/messages`, { content: `thanks <@${mine.id}> <b>bold</b>`, replyToMessageId: null, attachments: [] }, peerSession.token);
     await waitFor("the mention", () => session.execute("return [...document.querySelectorAll('.message-row .message-mention')].map((p) => p.textContent).includes('@Window Chatter');"), {
       timeoutMs: 20000,
     });

@@ -47,23 +47,6 @@ after(async () => {
   if (toneDir) rmSync(toneDir, { recursive: true, force: true });
 });
 
-async function api(method, route, body, token) {
-  const response = await fetch(`${service.origin}/api${route}`, {
-    method,
-    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${await response.text()}`);
-  const text = await response.text();
-  return text ? JSON.parse(text) : undefined;
-}
-
-async function registered(account) {
-  await service.register(account);
-  const session = await api("POST", "/auth/login", { identifier: account.username, password: account.password });
-  return { token: session.accessToken, id: session.user.id };
-}
-
 // The loudest audio arriving in the browser's peer connections right now (0 is silence).
 function receivedInBrowser(page) {
   return page.evaluate(async () => {
@@ -81,12 +64,12 @@ function receivedInBrowser(page) {
 test("the window and a browser talk in one voice channel; the window's mute and a server mute silence it for the browser", { timeout: 180000 }, async () => {
   const admin = { username: "voice_admin", displayName: "Voice Admin", email: "voice-admin@example.test", password: "correct horse 7" };
   const me = { username: "window_voice", displayName: "Window Voice", email: "window-voice@example.test", password: "correct horse 8" };
-  const adminSession = await registered(admin);
-  const mine = await registered(me);
-  const server = await api("POST", "/servers", { name: "Harbour" }, adminSession.token);
-  await api("POST", `/servers/${server.id}/channels`, { name: "Lounge", type: "voice" }, adminSession.token);
-  const invite = await api("POST", `/servers/${server.id}/invites`, {}, adminSession.token);
-  await api("POST", `/invites/${encodeURIComponent(invite.code)}/join`, undefined, mine.token);
+  const adminSession = await service.signedUp(admin);
+  const mine = await service.signedUp(me);
+  const server = await service.api("POST", "/servers", { name: "Harbour" }, adminSession.token);
+  await service.api("POST", `/servers/${server.id}/channels`, { name: "Lounge", type: "voice" }, adminSession.token);
+  const invite = await service.api("POST", `/servers/${server.id}/invites`, {}, adminSession.token);
+  await service.api("POST", `/invites/${encodeURIComponent(invite.code)}/join`, undefined, mine.token);
 
   // The person in the browser joins first.
   const context = await browser.newContext({ locale: "en-US" });
@@ -141,7 +124,7 @@ test("the window and a browser talk in one voice channel; the window's mute and 
     await waitFor("the window heard again", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 20000 });
 
     // A server mute by the administrator holds at the media server, whatever the window does.
-    await api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: true }, adminSession.token);
+    await service.api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: true }, adminSession.token);
     await waitFor("silence from the server-muted window", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
     await waitFor("the window showing its microphone off", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu aç\"]');"));
     assert.ok((await sound.speakerLevel()) > 0.02, "the server-muted window still hears the room");

@@ -35,6 +35,23 @@ export async function startService({ port = 0, args = [] } = {}) {
       });
       if (!response.ok) throw new Error(`registration failed: ${response.status} ${await response.text()}`);
     },
+    // The service's REST API as the interface calls it; answers parsed, failures thrown.
+    async api(method, route, body, token) {
+      const response = await fetch(`${origin}/api${route}`, {
+        method,
+        headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      if (!response.ok) throw new Error(`${method} ${route}: ${response.status} ${await response.text()}`);
+      const text = await response.text();
+      return text ? JSON.parse(text) : undefined;
+    },
+    // Registers the account and signs it in through the API: its access token and user id.
+    async signedUp(account) {
+      await this.register(account);
+      const session = await this.api("POST", "/auth/login", { identifier: account.username, password: account.password });
+      return { token: session.accessToken, id: session.user.id };
+    },
     async stop() {
       if (child.exitCode === null) {
         child.kill("SIGTERM");
