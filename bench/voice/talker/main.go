@@ -22,6 +22,7 @@ import (
 	"github.com/gorilla/websocket"
 	"github.com/livekit/protocol/livekit"
 	"github.com/pion/ice/v4"
+	"github.com/pion/interceptor"
 	"github.com/pion/webrtc/v4"
 	"github.com/pion/webrtc/v4/pkg/media"
 	"google.golang.org/protobuf/proto"
@@ -172,7 +173,13 @@ func main() {
 	if err := mediaEngine.RegisterDefaultCodecs(); err != nil {
 		fail("codecs: %v", err)
 	}
-	api := webrtc.NewAPI(webrtc.WithSettingEngine(settings), webrtc.WithMediaEngine(mediaEngine))
+	// The default interceptors send RTCP sender reports, as every browser does: receivers map
+	// the talker's RTP time onto their clocks with them.
+	registry := &interceptor.Registry{}
+	if err := webrtc.RegisterDefaultInterceptors(mediaEngine, registry); err != nil {
+		fail("interceptors: %v", err)
+	}
+	api := webrtc.NewAPI(webrtc.WithSettingEngine(settings), webrtc.WithMediaEngine(mediaEngine), webrtc.WithInterceptorRegistry(registry))
 	t.publisher = t.connection(api, livekit.SignalTarget_PUBLISHER)
 	t.subscriber = t.connection(api, livekit.SignalTarget_SUBSCRIBER)
 	var once sync.Once
