@@ -3,7 +3,8 @@ import { useI18n } from "../../lib/i18n";
 import { usePresenceStore } from "../../lib/stores/usePresenceStore";
 import { useRealtimeStore } from "../../lib/stores/useRealtimeStore";
 import { Menu } from "../../lib/ui/Menu";
-import { effectivePresence, PRESENCE_MENU, presenceDisplay, setPresence } from "./presence";
+import { presenceLook } from "../../lib/ui/PersonAvatar";
+import { effectivePresence, PRESENCE_MENU, setPresence } from "./presence";
 import { useVoiceLocation } from "./useVoiceLocation";
 import "./presence.css";
 
@@ -11,15 +12,15 @@ import "./presence.css";
 export function useOwnPresence() {
   const preference = usePresenceStore((s) => s.preference);
   const status = useRealtimeStore((s) => s.status);
-  return presenceDisplay(effectivePresence(status, preference));
+  return presenceLook(effectivePresence(status, preference));
 }
 
 /** A presence dot in the value's colour, with its label as tooltip. */
 export function PresenceDot({ value }: { value: unknown }) {
   const { t } = useI18n();
-  const display = presenceDisplay(value);
+  const display = presenceLook(value);
   const label = t(display.labelKey);
-  return <span className="presence-dot" style={{ background: display.color }} title={label} role="img" aria-label={label} />;
+  return <span className="presence-dot" style={{ background: display.colour }} title={label} role="img" aria-label={label} />;
 }
 
 /**

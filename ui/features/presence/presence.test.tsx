@@ -13,7 +13,8 @@ import { useRealtimeStore } from "../../lib/stores/useRealtimeStore";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useToastStore } from "../../lib/stores/useToastStore";
 import { useVoiceStore } from "../../lib/stores/useVoiceStore";
-import { effectivePresence, presenceDisplay, setPresence } from "./presence";
+import { presenceLook } from "../../lib/ui/PersonAvatar";
+import { effectivePresence, setPresence } from "./presence";
 import { PresenceControl } from "./PresenceControl";
 
 const me: CurrentUser = {
@@ -63,8 +64,8 @@ describe("display", () => {
     ["offline", "presence.offline", "#8e97ab"],
     ["invisible", "presence.offline", "#8e97ab"],
     [undefined, "presence.offline", "#8e97ab"],
-  ])("%s shows as %s in %s", (value, labelKey, color) => {
-    expect(presenceDisplay(value)).toMatchObject({ labelKey, color });
+  ])("%s shows as %s in %s", (value, labelKey, colour) => {
+    expect(presenceLook(value)).toMatchObject({ labelKey, colour });
   });
 
   it.each([

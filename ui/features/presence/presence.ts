@@ -1,31 +1,12 @@
 import { describeApiError } from "../../lib/api/errors";
 import { readStoredUser } from "../../lib/api/persistedSession";
 import { userApi } from "../../lib/api/userApi";
-import type { TextKey } from "../../lib/i18n";
-import { presenceForDisplay, type PresenceStatus } from "../../lib/records";
+import type { PresenceStatus } from "../../lib/records";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { usePresenceStore } from "../../lib/stores/usePresenceStore";
 import { useRealtimeStore, type RealtimeStatus } from "../../lib/stores/useRealtimeStore";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { toast } from "../../lib/stores/useToastStore";
-
-export interface PresenceDisplay {
-  value: PresenceStatus;
-  labelKey: TextKey;
-  color: string;
-}
-
-const DISPLAY: Record<PresenceStatus, PresenceDisplay> = {
-  online: { value: "online", labelKey: "presence.online", color: "#7bd3ff" },
-  idle: { value: "idle", labelKey: "presence.idle", color: "#f6c760" },
-  dnd: { value: "dnd", labelKey: "presence.dnd", color: "#ff8f8f" },
-  offline: { value: "offline", labelKey: "presence.offline", color: "#8e97ab" },
-};
-
-/** Label and colour of a presence value; anything that is not one of the four shows as offline. */
-export function presenceDisplay(value: unknown): PresenceDisplay {
-  return DISPLAY[presenceForDisplay(value)];
-}
 
 /** The menu's fixed labels, in menu order. */
 export const PRESENCE_MENU: readonly { value: PresenceStatus; label: string }[] = [
