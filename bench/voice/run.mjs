@@ -2,7 +2,7 @@
 // own media plane costs next to a Chromium page, in one room of a real LiveKit server behind
 // the real local service. Prints `name: value unit` lines.
 //
-// The talkers are small Go LiveKit participants (bench/voice/talker) that send a tone,
+// The talkers are small Go LiveKit participants (the service tests' peer) that send a tone,
 // encoded once beforehand, as Opus packets: no capture, no encoder and no subscriptions, so
 // they add little load to the two cores being measured on. The window and the Chromium page
 // both keep their microphone open on silence (the window's private "mic" sink plays nothing,
@@ -19,9 +19,9 @@
 // RUNS (default 3): joins per client, and measuring windows per load; BENCH_SECONDS (default
 // 10): the length of one CPU measuring window.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { homedir, tmpdir } from "node:os";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { HostSession, freePort, repoRoot, waitFor } from "../../host/tests/gui/support/host.mjs";
 import { startService } from "../../host/tests/gui/support/service.mjs";
@@ -227,15 +227,10 @@ async function main() {
     return state.some((c) => c.channelId === channel.id && c.participants.some((p) => p.userId === userId));
   }
 
-  // The talker program, built from its module folder against the Go module cache (nothing is
-  // downloaded), and one Ogg/Opus tone per talker, each at its own pitch.
-  const talkerBinary = path.join(work, "talker");
-  execFileSync("go", ["build", "-o", talkerBinary, "."], {
-    cwd: path.join(repoRoot, "bench/voice/talker"),
-    // The desktop session points XDG_CACHE_HOME at a throw-away folder: keep Go's usual build cache.
-    env: { ...process.env, GOPROXY: "off", GOFLAGS: "-mod=readonly", GOCACHE: process.env.GOCACHE ?? path.join(homedir(), ".cache/go-build") },
-    stdio: ["ignore", "ignore", "inherit"],
-  });
+  // The talkers are the service tests' LiveKit peer (built with the service), each looping one
+  // Ogg/Opus tone at its own pitch.
+  const talkerBinary = path.join(repoRoot, process.env.BUILD_DIR ?? "build", "service/livekit-peer");
+  if (!existsSync(talkerBinary)) throw new Error(`${talkerBinary} is missing: build the service's tests (cmake --build build)`);
 
   async function startTalker(user, index) {
     const tone = path.join(work, `tone-${index}.ogg`);

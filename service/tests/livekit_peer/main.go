@@ -1,12 +1,15 @@
 // A minimal real LiveKit participant for the service's voice tests: it joins a room with a
 // service-issued token over LiveKit's signalling WebSocket, connects its WebRTC transports on
-// loopback, and (with -publish) publishes a silent microphone track. It prints one line per
-// milestone on stdout ("connected", "published <track sid>") and stays in the room until its
-// standard input closes or it gets SIGTERM; then it says goodbye and leaves.
+// loopback, and (with -publish) publishes a silent microphone track, or (with -opus FILE) a
+// microphone track whose packets come, already encoded, from an Ogg/Opus file it loops: the
+// voice benchmark's light talkers. It prints one line per milestone on stdout ("connected",
+// "published <track sid>") and stays in the room until its standard input closes or it gets
+// SIGTERM; then it says goodbye and leaves.
 package main
 
 import (
 	"encoding/json"
+	"errors"
 	"flag"
 	"fmt"
 	"io"
@@ -20,10 +23,48 @@ import (
 	"github.com/gorilla/websocket"
 	"github.com/livekit/protocol/livekit"
 	"github.com/pion/ice/v4"
+	"github.com/pion/interceptor"
 	"github.com/pion/webrtc/v4"
 	"github.com/pion/webrtc/v4/pkg/media"
 	"google.golang.org/protobuf/proto"
 )
+
+// opusPackets splits an Ogg stream into its packets and drops the two header packets
+// (identification and comments), leaving the audio packets in order.
+func opusPackets(data []byte) ([][]byte, error) {
+	var packets [][]byte
+	var partial []byte
+	for len(data) > 0 {
+		if len(data) < 27 || string(data[:4]) != "OggS" {
+			return nil, errors.New("not an Ogg stream")
+		}
+		segments := int(data[26])
+		if len(data) < 27+segments {
+			return nil, errors.New("truncated Ogg page header")
+		}
+		table := data[27 : 27+segments]
+		body := data[27+segments:]
+		for _, lacing := range table {
+			if int(lacing) > len(body) {
+				return nil, errors.New("truncated Ogg page")
+			}
+			partial = append(partial, body[:lacing]...)
+			body = body[lacing:]
+			if lacing < 255 {
+				packets = append(packets, partial)
+				partial = nil
+			}
+		}
+		data = body
+	}
+	if len(packets) < 3 {
+		return nil, errors.New("no audio packets in the Ogg stream")
+	}
+	if string(packets[0][:min(8, len(packets[0]))]) != "OpusHead" {
+		return nil, errors.New("the Ogg stream does not carry Opus")
+	}
+	return packets[2:], nil
+}
 
 type peer struct {
 	ws         *websocket.Conn
@@ -109,7 +150,7 @@ func (p *peer) addCandidate(t *livekit.TrickleRequest) {
 	}
 }
 
-func (p *peer) publish(track *webrtc.TrackLocalStaticSample) {
+func (p *peer) publish(track *webrtc.TrackLocalStaticSample, packets [][]byte) {
 	if _, err := p.publisher.AddTrack(track); err != nil {
 		fail("add track: %v", err)
 	}
@@ -122,13 +163,18 @@ func (p *peer) publish(track *webrtc.TrackLocalStaticSample) {
 	}
 	p.send(&livekit.SignalRequest{Message: &livekit.SignalRequest_Offer{Offer: &livekit.SessionDescription{
 		Type: "offer", Sdp: offer.SDP}}})
+	if len(packets) == 0 {
+		// Opus silence, so the track carries real packets.
+		packets = [][]byte{{0xf8, 0xff, 0xfe}}
+	}
 	go func() {
-		// Opus silence, one frame per 20 ms, so the track carries real packets.
-		silence := []byte{0xf8, 0xff, 0xfe}
+		// One 20 ms packet per tick, looping.
+		next := 0
 		for range time.Tick(20 * time.Millisecond) {
-			if err := track.WriteSample(media.Sample{Data: silence, Duration: 20 * time.Millisecond}); err != nil {
+			if err := track.WriteSample(media.Sample{Data: packets[next], Duration: 20 * time.Millisecond}); err != nil {
 				return
 			}
+			next = (next + 1) % len(packets)
 		}
 	}()
 }
@@ -137,9 +183,21 @@ func main() {
 	server := flag.String("url", "", "LiveKit ws:// address")
 	token := flag.String("token", "", "access token")
 	publish := flag.Bool("publish", false, "publish a silent microphone track")
+	opusFile := flag.String("opus", "", "publish the 20 ms packets of this Ogg/Opus file, looped, as the microphone")
 	flag.Parse()
 	if *server == "" || *token == "" {
-		fail("usage: livekit-peer -url ws://HOST:PORT -token TOKEN [-publish]")
+		fail("usage: livekit-peer -url ws://HOST:PORT -token TOKEN [-publish | -opus FILE]")
+	}
+	var packets [][]byte
+	if *opusFile != "" {
+		data, err := os.ReadFile(*opusFile)
+		if err != nil {
+			fail("opus file: %v", err)
+		}
+		if packets, err = opusPackets(data); err != nil {
+			fail("opus file: %v", err)
+		}
+		*publish = true
 	}
 
 	query := url.Values{"access_token": {*token}, "protocol": {"15"}, "auto_subscribe": {"1"}, "sdk": {"go"}, "version": {"2.0.0"}}
@@ -157,7 +215,13 @@ func main() {
 	if err := mediaEngine.RegisterDefaultCodecs(); err != nil {
 		fail("codecs: %v", err)
 	}
-	api := webrtc.NewAPI(webrtc.WithSettingEngine(settings), webrtc.WithMediaEngine(mediaEngine))
+	// The default interceptors send RTCP sender reports, as every browser does: receivers map
+	// the sender's RTP time onto their clocks with them.
+	registry := &interceptor.Registry{}
+	if err := webrtc.RegisterDefaultInterceptors(mediaEngine, registry); err != nil {
+		fail("interceptors: %v", err)
+	}
+	api := webrtc.NewAPI(webrtc.WithSettingEngine(settings), webrtc.WithMediaEngine(mediaEngine), webrtc.WithInterceptorRegistry(registry))
 	p.publisher = p.newConnection(api, livekit.SignalTarget_PUBLISHER)
 	p.subscriber = p.newConnection(api, livekit.SignalTarget_SUBSCRIBER)
 
@@ -214,7 +278,7 @@ func main() {
 				}
 			case *livekit.SignalResponse_TrackPublished:
 				say("published " + message.TrackPublished.Track.GetSid())
-				p.publish(microphone)
+				p.publish(microphone, packets)
 			case *livekit.SignalResponse_Offer:
 				offer := webrtc.SessionDescription{Type: webrtc.SDPTypeOffer, SDP: message.Offer.Sdp}
 				if err := p.subscriber.SetRemoteDescription(offer); err != nil {
