@@ -25,7 +25,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { HostSession, freePort, repoRoot, waitFor } from "../../host/tests/gui/support/host.mjs";
 import { startService } from "../../host/tests/gui/support/service.mjs";
-import { startLiveKit, startSoundServer, toneWave } from "../../host/tests/gui/support/voice.mjs";
+import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "../../host/tests/gui/support/voice.mjs";
 
 const runs = Number(process.env.RUNS ?? 3);
 const seconds = Number(process.env.BENCH_SECONDS ?? 10);
@@ -280,22 +280,7 @@ async function main() {
   });
   cleanups.push(() => browser.close());
   const context = await browser.newContext({ locale: "en-US" });
-  const page = await context.newPage();
-  await page.addInitScript(() => {
-    const seen = [];
-    window.peerConnections = seen;
-    const Original = window.RTCPeerConnection;
-    window.RTCPeerConnection = class extends Original {
-      constructor(...args) {
-        super(...args);
-        seen.push(this);
-      }
-    };
-  });
-  await page.goto(service.origin);
-  await page.locator("input[name=identifier]").fill(chromiumUser.username);
-  await page.locator("input[name=password]").fill(chromiumUser.password);
-  await page.locator("button[type=submit]").click();
+  const page = await signedInVoicePage(context, service.origin, chromiumUser);
   await page.locator(`.server-dock .dock-button[title="${serverName}"]`).click();
   await page.getByRole("treeitem", { name: new RegExp(channelName) }).waitFor();
 

@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { HostSession, freePort, repoRoot, waitFor } from "./support/host.mjs";
 import { startService } from "./support/service.mjs";
-import { startLiveKit, startSoundServer, toneWave } from "./support/voice.mjs";
+import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "./support/voice.mjs";
 
 // A voice channel shared by the desktop window (whose web view has no WebRTC, so the host's own
 // media plane carries the sound) and a person in Chromium, through a real LiveKit server. The
@@ -73,22 +73,7 @@ test("the window and a browser talk in one voice channel; the window's mute and 
 
   // The person in the browser joins first.
   const context = await browser.newContext({ locale: "en-US" });
-  const page = await context.newPage();
-  await page.addInitScript(() => {
-    const seen = [];
-    window.peerConnections = seen;
-    const Original = window.RTCPeerConnection;
-    window.RTCPeerConnection = class extends Original {
-      constructor(...args) {
-        super(...args);
-        seen.push(this);
-      }
-    };
-  });
-  await page.goto(service.origin);
-  await page.locator("input[name=identifier]").fill(admin.username);
-  await page.locator("input[name=password]").fill(admin.password);
-  await page.locator("button[type=submit]").click();
+  const page = await signedInVoicePage(context, service.origin, admin);
   await page.getByRole("treeitem", { name: /Lounge/ }).click();
   await page.locator("section.voice-stage").getByText("Live stage").waitFor();
 

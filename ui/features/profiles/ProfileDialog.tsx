@@ -165,7 +165,7 @@ function MutualServers({ profile, self, t }: { profile: ProfileSummary | null; s
     <ul className="profile-list">
       {servers.map((server) => (
         <li key={server.serverId}>
-          <span className="profile-list-icon" aria-hidden="true">
+          <span className="server-mark-small" aria-hidden="true">
             {server.iconUrl ? <img src={server.iconUrl} alt="" /> : initialOf(server.name)}
           </span>
           <strong>{server.name}</strong>

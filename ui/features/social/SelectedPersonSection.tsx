@@ -58,7 +58,7 @@ export function SelectedPersonSection({ busy, act, t }: Props) {
         <ul className="social-servers">
           {shared.map((server) => (
             <li key={server.id} className="social-server">
-              <span className="social-server-icon" aria-hidden="true">
+              <span className="server-mark-small" aria-hidden="true">
                 {server.iconUrl ? <img src={server.iconUrl} alt="" /> : initialOf(server.name)}
               </span>
               <span className="social-server-name">{server.name}</span>

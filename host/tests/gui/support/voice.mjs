@@ -148,3 +148,27 @@ export function toneWave(frequency) {
   for (let i = 0; i < samples; i += 1) wave.writeInt16LE(Math.round(16000 * Math.sin((2 * Math.PI * frequency * i) / rate)), 44 + i * 2);
   return wave;
 }
+
+/**
+ * A page of the interface in a browser context, signed in with the form, that keeps every peer
+ * connection it makes in `window.peerConnections` so a test can read what arrives through them.
+ */
+export async function signedInVoicePage(context, origin, account) {
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    const seen = [];
+    window.peerConnections = seen;
+    const Original = window.RTCPeerConnection;
+    window.RTCPeerConnection = class extends Original {
+      constructor(...args) {
+        super(...args);
+        seen.push(this);
+      }
+    };
+  });
+  await page.goto(origin);
+  await page.locator("input[name=identifier]").fill(account.username);
+  await page.locator("input[name=password]").fill(account.password);
+  await page.locator("button[type=submit]").click();
+  return page;
+}
