@@ -39,9 +39,11 @@ class SessionExpiry : public ::testing::Test {
 TEST_F(SessionExpiry, AccessTokenStopsWorkingAfterItsLifetime) {
   auto session = register_user(*http, "ada");
   auto access = session["accessToken"].get<std::string>();
-  advance(899s);
+  // Token times are whole seconds and real time also passes while the test runs: a second's
+  // margin on each side of the lifetime keeps the check off the boundary.
+  advance(898s);
   EXPECT_EQ(http->get("/api/users/me", access).status, 200);
-  advance(2s);
+  advance(3s);
   auto answer = http->get("/api/users/me", access);
   EXPECT_EQ(answer.status, 401);
   EXPECT_EQ(answer.json()["code"], "auth.authentication_required");
