@@ -11,7 +11,13 @@ export NO_COLOR=1 FORCE_COLOR=0
 BUILD_DIR=${BUILD_DIR:-build}
 failed=()
 
-stage() { echo; echo "==== $1"; }
+# Each stage's heading carries the seconds the previous one took: CI's budget is the sum.
+stage_started=$SECONDS
+stage() {
+  local took=$((SECONDS - stage_started))
+  stage_started=$SECONDS
+  echo; echo "==== $1 (previous stage: ${took} s)"
+}
 
 stage "C++ tests (ctest)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2 || failed+=(ctest)
@@ -34,6 +40,7 @@ stage "host tests in a real window (Xvfb)"
 scripts/with-loopback-only.sh scripts/with-desktop-session.sh node --test --test-reporter=spec host/tests/gui/ || failed+=(host-gui)
 
 echo
+echo "last stage: $((SECONDS - stage_started)) s; all stages: ${SECONDS} s"
 if ((${#failed[@]})); then
   echo "FAILED stages: ${failed[*]}"
   exit 1
