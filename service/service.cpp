@@ -15,6 +15,7 @@
 #include "domain/legal/legal.hpp"
 #include "domain/routes.hpp"
 #include "domain/servers/server_domain.hpp"
+#include "domain/conversations/conversations.hpp"
 #include "domain/voice/voice_routes.hpp"
 #include "http/frontend.hpp"
 #include "store/migrations.hpp"
@@ -73,6 +74,7 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   domain::add_legal_routes(*api_, *services_);
   domain::add_server_domain_routes(*api_, *services_, server_events_);
   domain::add_friend_routes(*api_, *services_);
+  domain::add_conversation_routes(*api_, *services_);
   if (settings_.livekit_url) {
     domain::voice::LiveKitConfig livekit;
     livekit.url = *settings_.livekit_url;
@@ -82,6 +84,7 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
     voice_ = std::make_unique<domain::voice::Voice>(*services_, std::move(livekit), settings_.livekit_reconcile_interval);
   }
   domain::voice::add_voice_routes(*api_, *services_, server_events_, voice_.get());
+  domain::voice::add_conversation_voice_routes(*api_, *services_, voice_.get());
 
   frontend_ = std::make_unique<http::Frontend>(settings_.allowed_origins, settings_.web_root);
   frontend_->mount("/api", *api_);

@@ -234,6 +234,42 @@ CREATE TABLE user_notes (
   PRIMARY KEY (author_id, target_id)
 );
 )sql"},
+    {6, R"sql(
+-- Direct and group conversations. A direct conversation has exactly two members and its
+-- `direct_key` (the two ids in sorted order) keeps one per pair; a group has an owner, an
+-- optional name and no key. `updated_at` moves with every message, rename and new member.
+CREATE TABLE conversations (
+  id TEXT PRIMARY KEY,
+  type TEXT NOT NULL,
+  name TEXT,
+  owner_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+  direct_key TEXT UNIQUE,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+-- `position` keeps the order members were added in, which names an unnamed group.
+CREATE TABLE conversation_members (
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  joined_at TEXT NOT NULL,
+  PRIMARY KEY (conversation_id, user_id)
+);
+CREATE INDEX conversation_members_user ON conversation_members(user_id);
+-- History is ordered by `seq`, never by time, so `before` cursors neither skip nor repeat.
+CREATE TABLE conversation_messages (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  author_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  link_preview TEXT,
+  created_at TEXT NOT NULL,
+  edited_at TEXT,
+  deleted_at TEXT
+);
+CREATE INDEX conversation_messages_history ON conversation_messages(conversation_id, seq);
+)sql"},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "contract/hub_names.hpp"
+#include "domain/conversations/conversations.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/common/validation.hpp"
 #include "domain/friends/friends.hpp"
@@ -79,7 +80,7 @@ json friends_overview(Services& s, const std::string& me) {
       auto other = find_user_row(session, row.other_than(me));
       if (!other) continue;
       if (row.status == "accepted") {
-        overview["friends"].push_back(friend_json(*other, row, s.presence));
+        overview["friends"].push_back(friend_json(*other, row, s.presence, direct_conversation_between(session, other->id, me)));
       } else if (row.status == "pending") {
         overview[row.requester_id == me ? "outgoingRequests" : "incomingRequests"].push_back(
             friend_request_json(*other, row, s.presence));
@@ -240,7 +241,7 @@ Reply accept_request(Services& s, RequestContext& ctx) {
     row.status = "accepted";
     row.responded_at = now;
     auto other = find_user_row(session, row.requester_id);
-    answer = other ? friend_json(*other, row, s.presence) : json::object();
+    answer = other ? friend_json(*other, row, s.presence, direct_conversation_between(session, other->id, ctx.user_id())) : json::object();
     tx.commit();
   }
   out.send(s);

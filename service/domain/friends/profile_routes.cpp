@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "domain/conversations/conversations.hpp"
 #include "domain/common/validation.hpp"
 #include "domain/friends/friends.hpp"
 #include "domain/friends/relationships.hpp"
@@ -81,8 +82,7 @@ json profile_summary(Services& s, const RequestContext& ctx) {
   profile["isCurrentUser"] = self;
   profile["isFriend"] = is_friend;
   profile["friendsSince"] = is_friend ? nullable(friendship->responded_at) : json(nullptr);
-  // Direct conversations arrive with their own feature.
-  profile["directConversationId"] = nullptr;
+  profile["directConversationId"] = self ? json(nullptr) : nullable(direct_conversation_between(session, me, user.id));
   profile["mutualServers"] = mutual_servers(session, me, user.id);
   profile["mutualFriends"] = mutual_friends(session, me, user.id);
   return profile;

@@ -31,10 +31,10 @@ nlohmann::json user_summary_json(const UserRow& user, const hub::Presence& prese
           {"status", presence.shown_status(user.id, user.status)}};
 }
 
-nlohmann::json friend_json(const UserRow& other, const FriendshipRow& row, const hub::Presence& presence) {
+nlohmann::json friend_json(const UserRow& other, const FriendshipRow& row, const hub::Presence& presence,
+                           const std::optional<std::string>& direct_conversation_id) {
   auto entry = user_summary_json(other, presence);
-  // Direct conversations arrive with their own feature; until then no friend has one.
-  entry["directConversationId"] = nullptr;
+  entry["directConversationId"] = nullable(direct_conversation_id);
   entry["friendsSince"] = nullable(row.responded_at);
   return entry;
 }

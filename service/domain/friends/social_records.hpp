@@ -30,8 +30,10 @@ std::optional<UserRow> find_user_row(store::Session& session, const std::string&
 
 // {userId, username, displayName, avatarUrl, status}; status as others see it.
 nlohmann::json user_summary_json(const UserRow& user, const hub::Presence& presence);
-// Friend: the summary with directConversationId and friendsSince.
-nlohmann::json friend_json(const UserRow& other, const FriendshipRow& row, const hub::Presence& presence);
+// Friend: the summary with directConversationId (the pair's direct conversation, if any) and
+// friendsSince.
+nlohmann::json friend_json(const UserRow& other, const FriendshipRow& row, const hub::Presence& presence,
+                           const std::optional<std::string>& direct_conversation_id);
 // FriendRequest: {friendshipId, createdAt, user}.
 nlohmann::json friend_request_json(const UserRow& other, const FriendshipRow& row, const hub::Presence& presence);
 // BlockedUser: {userId, username, displayName, avatarUrl, blockedAt}.

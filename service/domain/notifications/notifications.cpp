@@ -22,9 +22,9 @@ json nullable(const std::optional<std::string>& value) { return value ? json(*va
 constexpr const char* kNotificationSelect =
     "SELECT n.id, n.type, n.actor_id, a.display_name, a.avatar_url, n.friendship_id, n.server_id, s.name, "
     "n.channel_id, c.name, n.message_id, n.conversation_id, n.conversation_message_id, n.title, n.body, "
-    "n.created_at, n.read_at "
+    "n.created_at, n.read_at, cv.name "
     "FROM notifications n LEFT JOIN users a ON a.id = n.actor_id LEFT JOIN servers s ON s.id = n.server_id "
-    "LEFT JOIN channels c ON c.id = n.channel_id ";
+    "LEFT JOIN channels c ON c.id = n.channel_id LEFT JOIN conversations cv ON cv.id = n.conversation_id ";
 
 json read_notification(store::Statement& st) {
   json actor = nullptr;
@@ -42,8 +42,8 @@ json read_notification(store::Statement& st) {
       {"channelName", nullable(st.optional_text(9))},
       {"messageId", nullable(st.optional_text(10))},
       {"conversationId", nullable(st.optional_text(11))},
-      // Conversations arrive with their own feature; until then nothing names one.
-      {"conversationName", nullptr},
+      // A group's current name; direct conversations and unnamed groups have none.
+      {"conversationName", nullable(st.optional_text(17))},
       {"conversationMessageId", nullable(st.optional_text(12))},
       {"title", nullable(st.optional_text(13))},
       {"body", nullable(st.optional_text(14))},
@@ -143,7 +143,8 @@ NotificationDelivery store_notification(store::Session& session, const Notificat
   session
       .statement(
           "INSERT INTO notifications (id, user_id, type, actor_id, server_id, channel_id, message_id, title, body, "
-          "created_at, friendship_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)")
+          "created_at, friendship_id, conversation_id, conversation_message_id) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)")
       .bind(1, id)
       .bind(2, d.user_id)
       .bind(3, d.type)
@@ -155,6 +156,8 @@ NotificationDelivery store_notification(store::Session& session, const Notificat
       .bind(9, d.body)
       .bind(10, now)
       .bind(11, d.friendship_id)
+      .bind(12, d.conversation_id)
+      .bind(13, d.conversation_message_id)
       .run();
   auto st = session.statement(std::string(kNotificationSelect) + "WHERE n.id = ?1");
   st.bind(1, id);

@@ -17,6 +17,9 @@ inline constexpr const char* kRoleTagged = "role_tagged";
 inline constexpr const char* kReplyReceived = "reply_received";
 inline constexpr const char* kFriendRequestReceived = "friend_request_received";
 inline constexpr const char* kFriendRequestAccepted = "friend_request_accepted";
+inline constexpr const char* kConversationMessageReceived = "conversation_message_received";
+inline constexpr const char* kConversationMemberAdded = "conversation_member_added";
+inline constexpr const char* kConversationVoicePing = "conversation_voice_ping";
 
 struct NotificationDraft {
   std::string user_id;  // who receives it
@@ -26,6 +29,8 @@ struct NotificationDraft {
   std::optional<std::string> server_id;
   std::optional<std::string> channel_id;
   std::optional<std::string> message_id;
+  std::optional<std::string> conversation_id;
+  std::optional<std::string> conversation_message_id;
   std::optional<std::string> title;
   std::optional<std::string> body;
 };

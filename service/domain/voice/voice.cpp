@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "contract/hub_names.hpp"
+#include "domain/conversations/conversations.hpp"
 #include "domain/servers/servers.hpp"
 #include "http/request_log.hpp"
 
@@ -11,6 +12,7 @@ namespace quorvel::domain::voice {
 namespace {
 
 constexpr const char* kRoomPrefix = "channel-";
+constexpr const char* kConversationRoomPrefix = "conversation-";
 constexpr const char* kReceiverSuffix = "-rx";
 constexpr std::chrono::seconds kFirstRetry{1};
 constexpr std::chrono::seconds kLongestRetry{30};
@@ -37,6 +39,14 @@ std::string room_of_channel(const std::string& channel_id) { return kRoomPrefix 
 std::optional<std::string> channel_of_room(const std::string& room) {
   if (!room.starts_with(kRoomPrefix) || room.size() == std::string_view(kRoomPrefix).size()) return std::nullopt;
   return room.substr(std::string_view(kRoomPrefix).size());
+}
+
+std::string room_of_conversation(const std::string& conversation_id) { return kConversationRoomPrefix + conversation_id; }
+
+std::optional<std::string> conversation_of_room(const std::string& room) {
+  std::string_view prefix(kConversationRoomPrefix);
+  if (!room.starts_with(prefix) || room.size() == prefix.size()) return std::nullopt;
+  return room.substr(prefix.size());
 }
 
 std::string receiver_identity(const std::string& user_id) { return user_id + kReceiverSuffix; }
@@ -108,15 +118,46 @@ void Voice::run_reconciler() {
 
 void Voice::reconcile() {
   Occupancy::Rooms truth;
+  Occupancy::Rooms calls;
   for (const auto& room : rooms_.list_rooms()) {
     auto channel = channel_of_room(room);
-    if (!channel) continue;
+    auto conversation = conversation_of_room(room);
+    if (!channel && !conversation) continue;
     for (const auto& participant : rooms_.list_participants(room)) {
-      if (participant.state == "DISCONNECTED" || !admissible(*channel, participant.identity)) continue;
-      truth[*channel].push_back(participant.identity);
+      if (participant.state == "DISCONNECTED") continue;
+      if (channel && admissible(*channel, participant.identity)) truth[*channel].push_back(participant.identity);
+      if (conversation && admissible_in_conversation(*conversation, participant.identity)) {
+        calls[*conversation].push_back(participant.identity);
+      }
     }
   }
   announce(occupancy_.replace(truth));
+  announce_conversation(conversation_occupancy_.replace(calls));
+}
+
+bool Voice::admissible_in_conversation(const std::string& conversation_id, const std::string& identity) {
+  if (identity.empty() || is_receiver_identity(identity)) return false;
+  auto session = services_.db.session();
+  return is_conversation_member(session, conversation_id, identity);
+}
+
+void Voice::announce_conversation(const std::vector<Occupancy::Change>& changes) {
+  for (const auto& change : changes) {
+    std::vector<std::string> audience;
+    nlohmann::json payload;
+    {
+      auto session = services_.db.session();
+      auto occupant = occupant_json(session, change.user_id);
+      if (occupant.is_null()) continue;
+      audience = conversation_member_ids(session, change.channel_id);
+      payload = {{"action", change.joined ? "joined" : "left"},
+                 {"conversationId", change.channel_id},
+                 {"userId", change.user_id},
+                 {"displayName", occupant["displayName"]},
+                 {"avatarUrl", occupant["avatarUrl"]}};
+    }
+    if (!audience.empty()) services_.events.to_users(audience, contract::hub_event::ConversationVoiceStateChanged, payload);
+  }
 }
 
 bool Voice::admissible(const std::string& channel_id, const std::string& identity) {
@@ -169,9 +210,23 @@ http::Response Voice::handle_webhook(const http::Request& request) {
     const auto& value = object[outer];
     return value.contains(inner) && value[inner].is_string() ? value[inner].get<std::string>() : std::string();
   };
-  auto channel = channel_of_room(text(event, "room", "name"));
+  auto room = text(event, "room", "name");
+  auto channel = channel_of_room(room);
+  auto conversation = conversation_of_room(room);
   auto identity = text(event, "participant", "identity");
   std::vector<Occupancy::Change> changes;
+  std::vector<Occupancy::Change> call_changes;
+  if (conversation) {
+    if (kind == "participant_joined") {
+      if (admissible_in_conversation(*conversation, identity) && conversation_occupancy_.add(*conversation, identity)) {
+        call_changes.push_back({*conversation, identity, true});
+      }
+    } else if (kind == "participant_left" || kind == "participant_connection_aborted") {
+      if (conversation_occupancy_.remove(*conversation, identity)) call_changes.push_back({*conversation, identity, false});
+    } else if (kind == "room_finished") {
+      call_changes = conversation_occupancy_.clear(*conversation);
+    }
+  }
   if (channel) {
     if (kind == "participant_joined") {
       if (admissible(*channel, identity) && occupancy_.add(*channel, identity)) changes.push_back({*channel, identity, true});
@@ -182,13 +237,21 @@ http::Response Voice::handle_webhook(const http::Request& request) {
     }
   }
   announce(changes);
+  announce_conversation(call_changes);
   http::Response response;
   response.status = 204;
   return response;
 }
 
 void Voice::disconnect(const std::string& channel_id, const std::string& user_id) {
-  auto room = room_of_channel(channel_id);
+  remove_from_room(room_of_channel(channel_id), user_id);
+}
+
+void Voice::disconnect_from_conversation(const std::string& conversation_id, const std::string& user_id) {
+  remove_from_room(room_of_conversation(conversation_id), user_id);
+}
+
+void Voice::remove_from_room(const std::string& room, const std::string& user_id) {
   for (const auto& identity : {user_id, receiver_identity(user_id)}) {
     try {
       rooms_.remove_participant(room, identity);

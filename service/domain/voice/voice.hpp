@@ -21,6 +21,9 @@ namespace quorvel::domain::voice {
 // A voice channel's LiveKit room is "channel-<channel id>"; participants are named by user id.
 std::string room_of_channel(const std::string& channel_id);
 std::optional<std::string> channel_of_room(const std::string& room);
+// A conversation's call is the LiveKit room "conversation-<conversation id>".
+std::string room_of_conversation(const std::string& conversation_id);
+std::optional<std::string> conversation_of_room(const std::string& room);
 // The hidden receive-only participant a desktop client adds next to its publishing one.
 std::string receiver_identity(const std::string& user_id);
 bool is_receiver_identity(const std::string& identity);
@@ -42,6 +45,8 @@ class Voice {
   const LiveKitTokens& tokens() const { return tokens_; }
   const RoomService& rooms() const { return rooms_; }
   const Occupancy& occupancy() const { return occupancy_; }
+  // Who is in which conversation's call, keyed by conversation id.
+  const Occupancy& conversation_occupancy() const { return conversation_occupancy_; }
 
   // POST /livekit/webhook: 401 (and nothing changed) unless LiveKit signed exactly this body.
   http::Response handle_webhook(const http::Request& request);
@@ -52,6 +57,8 @@ class Voice {
   // Disconnects the user's participants (the publishing and the hidden receiving one) from a
   // room; failures are logged and otherwise ignored.
   void disconnect(const std::string& channel_id, const std::string& user_id);
+  // The same for a conversation's call.
+  void disconnect_from_conversation(const std::string& conversation_id, const std::string& user_id);
   // The user stopped being a member of the server: they leave its voice rooms (and those of
   // channels that no longer exist).
   void membership_ended(const std::string& server_id, const std::vector<std::string>& user_ids);
@@ -65,12 +72,17 @@ class Voice {
   // Occupancy accepts only voice channels and real users; the hidden receivers never count.
   bool admissible(const std::string& channel_id, const std::string& identity);
   void announce(const std::vector<Occupancy::Change>& changes);
+  // Conversation calls admit only the conversation's members.
+  bool admissible_in_conversation(const std::string& conversation_id, const std::string& identity);
+  void announce_conversation(const std::vector<Occupancy::Change>& changes);
+  void remove_from_room(const std::string& room, const std::string& user_id);
 
   Services& services_;
   LiveKitConfig config_;
   LiveKitTokens tokens_;
   RoomService rooms_;
   Occupancy occupancy_;
+  Occupancy conversation_occupancy_;
   std::chrono::seconds reconcile_interval_;
 
   std::mutex mutex_;
