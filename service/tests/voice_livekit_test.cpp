@@ -150,5 +150,58 @@ TEST_F(VoiceWithLiveKit, OccupancyIsReconciledAfterLiveKitRestarts) {
   EXPECT_TRUE(occupants_become(lounge, {ada.id}));
 }
 
+TEST_F(VoiceWithLiveKit, ConversationCallsHaveRoomsOfTheirOwnForMembersOnly) {
+  auto cem = user("cem");
+  auto line = ok(ada, "POST", "/conversations/direct/" + bob.id)["id"].get<std::string>();
+  auto call_of = [&](const TestUser& who) {
+    Names ids;
+    for (const auto& p : ok(who, "GET", "/conversations/" + line + "/voice/participants")) ids.push_back(p["userId"]);
+    return ids;
+  };
+  auto call_becomes = [&](const Names& expected) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      if (call_of(ada) == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the call stayed " << json(call_of(ada)).dump();
+    return false;
+  };
+  GroupClient as_bob(*http_, bob.token);
+  GroupClient as_cem(*http_, cem.token);
+
+  auto answer = ok(ada, "POST", "/conversations/" + line + "/voice/join");
+  EXPECT_EQ(answer["canShareScreen"], false);
+  EXPECT_EQ(answer["canPublishMicrophone"], true);
+  LiveKitPeer adas_peer(answer["url"], answer["token"], true);
+  ASSERT_NE(adas_peer.wait_for("connected"), "") << livekit_.log();
+  ASSERT_TRUE(call_becomes({ada.id}));
+  auto joined = as_bob.next("ConversationVoiceStateChanged");
+  EXPECT_EQ(joined["action"], "joined");
+  EXPECT_EQ(joined["conversationId"], line);
+  EXPECT_EQ(joined["userId"], ada.id);
+  // The call is not a server voice channel: no channel occupancy changes.
+  EXPECT_EQ(occupants(lounge), Names{});
+
+  auto bobs = ok(bob, "POST", "/conversations/" + line + "/voice/join");
+  LiveKitPeer bobs_peer(bobs["url"], bobs["token"], false);
+  ASSERT_NE(bobs_peer.wait_for("connected"), "");
+  ASSERT_TRUE(call_becomes({ada.id, bob.id}));
+  // Ada's microphone is published in the conversation's own room.
+  ASSERT_NE(adas_peer.wait_for("published "), "");
+  domain::voice::LiveKitTokens tokens(livekit_.api_key(), livekit_.api_secret(), domain::system_clock());
+  domain::voice::RoomService rooms("http://127.0.0.1:7880", tokens);
+  auto info = rooms.get_participant("conversation-" + line, ada.id);
+  ASSERT_EQ(info.tracks.size(), 1u);
+  EXPECT_EQ(info.tracks[0].source, "MICROPHONE");
+
+  EXPECT_EQ(call(bob, "POST", "/conversations/" + line + "/voice/leave").status, 204);
+  EXPECT_NE(bobs_peer.wait_for("removed"), "");
+  ASSERT_TRUE(call_becomes({ada.id}));
+  EXPECT_EQ(as_cem.drain(), Names{}) << "an outsider hears nothing of the call";
+
+  ok(bob, "POST", "/friends/blocks", {{"targetUserId", ada.id}});
+  expect_error(call(bob, "POST", "/conversations/" + line + "/voice/join"), 403, "voice.conversation_call_blocked");
+}
+
 }  // namespace
 }  // namespace quorvel::testing
