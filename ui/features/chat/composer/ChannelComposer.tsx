@@ -21,7 +21,7 @@ import {
   resolveCommand,
   slashSuggestions,
 } from "./slashCommands";
-import { createTypingGate } from "./typingGate";
+import { createTypingGate } from "../../../lib/ui/messages";
 
 const NO_MEMBERS: ServerMember[] = [];
 const NO_ROLES: Role[] = [];

@@ -1,5 +1,5 @@
 import "./composer.css";
 
 export { ChannelComposer } from "./ChannelComposer";
-export { TypingLine } from "./TypingLine";
+export { TypingLine } from "../../../lib/ui/messages";
 export { MessageEditBox } from "./MessageEditBox";

@@ -1,11 +1,10 @@
 import { memo, useMemo, type CSSProperties, type MouseEvent } from "react";
 import type { Translate } from "../../../lib/i18n";
-import { openExternalLink } from "../../../lib/links/externalLinks";
 import { useServerStore } from "../../../lib/stores/useServerStore";
 import { useUserPopoutStore } from "../../../lib/stores/useUserPopoutStore";
 import { memberColour, memberLabel, splitMentionTokens } from "../mentions/tokens";
 import { anchorOf } from "./viewHelpers";
-import { splitLinks } from "./linkPass";
+import { InlineLink, splitLinks } from "../../../lib/ui/messages";
 
 type Piece =
   | { kind: "text"; text: string }
@@ -75,19 +74,6 @@ function RoleMention({ serverId, roleId, t }: { serverId: string | null; roleId:
     <span className="mention-pill message-mention is-role" style={style}>
       @{role?.name ?? t("mentions.roleFallback")}
     </span>
-  );
-}
-
-function InlineLink({ url, text }: { url: string; text: string }) {
-  // Links never navigate the app's own page: the user confirms leaving first.
-  const open = (event: MouseEvent<HTMLAnchorElement>) => {
-    event.preventDefault();
-    openExternalLink(url, text);
-  };
-  return (
-    <a className="message-inline-link" href={url} onClick={open} onAuxClick={(event) => event.preventDefault()}>
-      {text}
-    </a>
   );
 }
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { channelMessage } from "../../../lib/stores/testFixtures";
 import { startsGroup } from "./grouping";
 import { blockSlices, splitIntoBlocks } from "./blocks";
-import { splitLinks } from "./linkPass";
+import { splitLinks } from "../../../lib/ui/messages";
 import { isUnreadRecent, unreadContext } from "./unreadMark";
 
 const at = (iso: string, extra: Parameters<typeof channelMessage>[1] = {}) =>

@@ -1,5 +1,5 @@
-import type { Translate } from "../../../lib/i18n";
-import type { TypingEntry } from "../../../lib/records";
+import type { Translate } from "../../i18n";
+import type { TypingEntry } from "../../records";
 
 /** What the typing line says for a scope's entries, in list order; empty when nobody types. */
 export function typingText(entries: readonly TypingEntry[], t: Translate): string {

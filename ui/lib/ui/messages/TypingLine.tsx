@@ -1,7 +1,8 @@
-import { useI18n } from "../../../lib/i18n";
-import type { TypingEntry } from "../../../lib/records";
-import { useRealtimeStore } from "../../../lib/stores/useRealtimeStore";
+import { useI18n } from "../../i18n";
+import type { TypingEntry } from "../../records";
+import { useRealtimeStore } from "../../stores/useRealtimeStore";
 import { typingText } from "./typingText";
+import "./typing.css";
 
 const NOBODY: TypingEntry[] = [];
 

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { TypingEntry } from "../../../lib/records";
-import { tEn } from "../mentions/testFixtures";
-import { translateIn } from "../../../lib/i18n";
+import type { TypingEntry } from "../../records";
+import { translateIn } from "../../i18n";
+
+const tEn = translateIn("en");
 import { createTypingGate } from "./typingGate";
 import { typingText } from "./typingText";
 
