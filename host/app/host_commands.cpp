@@ -71,6 +71,8 @@ void HostCommands::register_on(bridge::Dispatcher& dispatcher) {
         {"voice_leave", media::voice_leave},
         {"voice_set_microphone", media::voice_set_microphone},
         {"voice_set_deafened", media::voice_set_deafened},
+        {"voice_set_noise_suppression", media::voice_set_noise_suppression},
+        {"voice_set_levels", media::voice_set_levels},
         {"voice_set_participant_volume", media::voice_set_participant_volume},
         {"voice_set_participant_muted", media::voice_set_participant_muted},
         {"voice_set_devices", media::voice_set_devices},

@@ -29,7 +29,8 @@ const std::vector<std::string>& host_commands() {
       "check_for_app_update", "install_app_update",          "sync_tray_menu_state",
       "voice_join",           "voice_leave",                 "voice_set_microphone",
       "voice_set_deafened",   "voice_set_participant_volume", "voice_set_participant_muted",
-      "voice_set_devices",    "voice_list_devices",
+      "voice_set_devices",    "voice_list_devices",          "voice_set_noise_suppression",
+      "voice_set_levels",
   };
   return commands;
 }

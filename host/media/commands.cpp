@@ -65,6 +65,18 @@ std::vector<IceServer> decode_ice_servers(const Invocation& call) {
   return servers;
 }
 
+// An optional number within [low, high]; absent or null: nullopt.
+std::optional<double> optional_level(const Invocation& call, std::string_view key, double low, double high) {
+  if (!call.args.is_object()) throw ArgumentError("the arguments of " + call.command + " must be an object");
+  const auto found = call.args.find(key);
+  if (found == call.args.end() || found->is_null()) return std::nullopt;
+  const std::string expected = "a number from " + std::to_string(static_cast<int>(low)) + " to " + std::to_string(static_cast<int>(high));
+  if (!found->is_number()) bad(call, key, expected);
+  const double value = found->get<double>();
+  if (!std::isfinite(value) || value < low || value > high) bad(call, key, expected);
+  return value;
+}
+
 template <typename F>
 Json engine_call(F&& f) {
   try {
@@ -90,6 +102,11 @@ JoinRequest decode_join(const Invocation& call) {
   request.deafened = bridge::require_bool(call, "deafened");
   if (auto input = optional_device(call, "inputDeviceId")) request.input_device = *input;
   if (auto output = optional_device(call, "outputDeviceId")) request.output_device = *output;
+  if (const auto found = call.args.find("noiseSuppression"); found != call.args.end() && !found->is_null()) {
+    request.noise_suppression = bridge::require_bool(call, "noiseSuppression");
+  }
+  if (auto gain = optional_level(call, "inputGain", 0.0, 2.0)) request.input_gain = *gain;
+  if (auto volume = optional_level(call, "outputVolume", 0.0, 1.0)) request.output_volume = *volume;
   return request;
 }
 
@@ -98,9 +115,26 @@ Json voice_join(const Invocation& call, VoiceEngine& engine) {
   return engine_call([&]() -> Json { return {{"session", engine.join(request)}}; });
 }
 
-Json voice_leave(const Invocation&, VoiceEngine& engine) {
-  engine.leave();
+Json voice_leave(const Invocation& call, VoiceEngine& engine) {
+  if (!call.args.is_object()) throw ArgumentError("the arguments of " + call.command + " must be an object");
+  std::optional<std::uint64_t> session;
+  if (const auto found = call.args.find("session"); found != call.args.end() && !found->is_null()) {
+    if (!found->is_number_integer() || found->get<std::int64_t>() < 0) bad(call, "session", "a session number");
+    session = found->get<std::uint64_t>();
+  }
+  engine.leave(session);
   return nullptr;
+}
+
+Json voice_set_noise_suppression(const Invocation& call, VoiceEngine& engine) {
+  const bool enabled = bridge::require_bool(call, "enabled");
+  return engine_call([&]() -> Json { engine.set_noise_suppression(enabled); return nullptr; });
+}
+
+Json voice_set_levels(const Invocation& call, VoiceEngine& engine) {
+  const auto gain = optional_level(call, "inputGain", 0.0, 2.0);
+  const auto volume = optional_level(call, "outputVolume", 0.0, 1.0);
+  return engine_call([&]() -> Json { engine.set_levels(gain, volume); return nullptr; });
 }
 
 Json voice_set_microphone(const Invocation& call, VoiceEngine& engine) {

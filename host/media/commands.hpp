@@ -8,11 +8,16 @@
 namespace quorvel::media {
 
 // {url, token, subscriberToken, identity, iceServers, microphoneEnabled, deafened,
-//  inputDeviceId?, outputDeviceId?} -> {session}
+//  inputDeviceId?, outputDeviceId?, noiseSuppression?, inputGain?, outputVolume?} -> {session}
 bridge::Json voice_join(const bridge::Invocation& call, VoiceEngine& engine);
+// {session?}: without it whatever session runs ends.
 bridge::Json voice_leave(const bridge::Invocation& call, VoiceEngine& engine);
 bridge::Json voice_set_microphone(const bridge::Invocation& call, VoiceEngine& engine);
 bridge::Json voice_set_deafened(const bridge::Invocation& call, VoiceEngine& engine);
+// {enabled}
+bridge::Json voice_set_noise_suppression(const bridge::Invocation& call, VoiceEngine& engine);
+// {inputGain?: 0..2, outputVolume?: 0..1}
+bridge::Json voice_set_levels(const bridge::Invocation& call, VoiceEngine& engine);
 bridge::Json voice_set_participant_volume(const bridge::Invocation& call, VoiceEngine& engine);
 bridge::Json voice_set_participant_muted(const bridge::Invocation& call, VoiceEngine& engine);
 bridge::Json voice_set_devices(const bridge::Invocation& call, VoiceEngine& engine);

@@ -58,6 +58,9 @@ struct JoinRequest {
   bool deafened = false;
   std::optional<std::string> input_device;   // absent: the desktop's default
   std::optional<std::string> output_device;  // absent: the desktop's default
+  bool noise_suppression = true;
+  double input_gain = 1.0;     // 0..2
+  double output_volume = 1.0;  // 0..1
 };
 
 struct AudioDevice {
@@ -83,10 +86,16 @@ class VoiceEngine {
 
   // Ends any running session first, then starts one; progress arrives as events.
   virtual std::uint64_t join(const JoinRequest& request) = 0;
-  // Always completes; emits "disconnected" {reason: "left"} when a session was running.
-  virtual void leave() = 0;
+  // Always completes; emits "disconnected" {reason: "left"} when a session was running. With a
+  // session number, only that session ends: a leave that arrives after a newer join of the same
+  // user (the interface left a join it had not heard back from) leaves the newer one alone.
+  virtual void leave(std::optional<std::uint64_t> only_session = std::nullopt) = 0;
   virtual void set_microphone(bool enabled) = 0;
   virtual void set_deafened(bool deafened) = 0;
+  // Noise suppression of the microphone, switched in the running session without a rebuild.
+  virtual void set_noise_suppression(bool enabled) = 0;
+  // Microphone gain 0..2 and playback volume 0..1; absent values stay as they are.
+  virtual void set_levels(std::optional<double> input_gain, std::optional<double> output_volume) = 0;
   // Volume 0..2 of one remote voice; kept for an identity that has not joined yet.
   virtual void set_participant_volume(const std::string& identity, double volume) = 0;
   virtual void set_participant_muted(const std::string& identity, bool muted) = 0;

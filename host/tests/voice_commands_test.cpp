@@ -24,7 +24,13 @@ class RecordingEngine : public media::VoiceEngine {
     joined = request;
     return 7;
   }
-  void leave() override { calls.push_back("leave"); }
+  void leave(std::optional<std::uint64_t> session) override {
+    calls.push_back(session ? "leave " + std::to_string(*session) : "leave");
+  }
+  void set_noise_suppression(bool enabled) override { calls.push_back(std::string("noise ") + (enabled ? "on" : "off")); }
+  void set_levels(std::optional<double> gain, std::optional<double> volume) override {
+    calls.push_back("levels " + (gain ? std::to_string(*gain) : "-") + " " + (volume ? std::to_string(*volume) : "-"));
+  }
   void set_microphone(bool enabled) override { calls.push_back(std::string("microphone ") + (enabled ? "on" : "off")); }
   void set_deafened(bool deafened) override { calls.push_back(std::string("deafened ") + (deafened ? "yes" : "no")); }
   void set_participant_volume(const std::string& identity, double volume) override {
@@ -133,10 +139,15 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
   media::voice_set_participant_muted(call("voice_set_participant_muted", {{"identity", "7"}, {"muted", true}}), engine);
   media::voice_set_devices(call("voice_set_devices", {{"inputDeviceId", nullptr}}), engine);
   media::voice_set_devices(call("voice_set_devices", {{"outputDeviceId", "speakers"}}), engine);
+  media::voice_set_noise_suppression(call("voice_set_noise_suppression", {{"enabled", false}}), engine);
+  media::voice_set_levels(call("voice_set_levels", {{"inputGain", 1.5}}), engine);
+  media::voice_set_levels(call("voice_set_levels", {{"outputVolume", 0}, {"inputGain", nullptr}}), engine);
+  media::voice_leave(call("voice_leave", {{"session", 3}}), engine);
   media::voice_leave(call("voice_leave", Json::object()), engine);
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
                               "microphone off", "deafened yes", "volume 7 2.000000", "volume 7 0.500000",
-                              "muted 7 yes", "devices default unchanged", "devices unchanged speakers", "leave"}));
+                              "muted 7 yes", "devices default unchanged", "devices unchanged speakers", "noise off",
+                              "levels 1.500000 -", "levels - 0.000000", "leave 3", "leave"}));
   EXPECT_EQ(media::voice_list_devices(call("voice_list_devices", Json::object()), engine),
             Json::parse(R"({"inputs":[{"id":"mic.monitor","label":"Microphone"}],
                             "outputs":[{"id":"speakers","label":"Speakers"}]})"));
@@ -151,6 +162,12 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
       {"voice_set_participant_volume", {{"identity", ""}, {"volume", 1}}},
       {"voice_set_participant_muted", {{"identity", "7"}}},
       {"voice_set_devices", {{"inputDeviceId", false}}},
+      {"voice_set_noise_suppression", Json::object()},
+      {"voice_set_levels", {{"inputGain", 2.5}}},
+      {"voice_set_levels", {{"outputVolume", 1.1}}},
+      {"voice_set_levels", {{"outputVolume", "1"}}},
+      {"voice_leave", {{"session", -1}}},
+      {"voice_leave", {{"session", "3"}}},
   };
   const std::map<std::string, Json (*)(const Invocation&, media::VoiceEngine&)> commands = {
       {"voice_set_microphone", media::voice_set_microphone},
@@ -158,6 +175,9 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
       {"voice_set_participant_volume", media::voice_set_participant_volume},
       {"voice_set_participant_muted", media::voice_set_participant_muted},
       {"voice_set_devices", media::voice_set_devices},
+      {"voice_set_noise_suppression", media::voice_set_noise_suppression},
+      {"voice_set_levels", media::voice_set_levels},
+      {"voice_leave", media::voice_leave},
   };
   const auto before = engine.calls.size();
   for (const auto& [command, args] : refused) {
@@ -186,7 +206,7 @@ TEST(VoiceCommands, OnlyTheMainWindowReachesThemAndOnlyWithAnEngine) {
   app::HostCommands(config::Context{}, runtime, events, nullptr, nullptr).register_on(without_engine);
   for (const char* command : {"voice_join", "voice_leave", "voice_set_microphone", "voice_set_deafened",
                               "voice_set_participant_volume", "voice_set_participant_muted", "voice_set_devices",
-                              "voice_list_devices"}) {
+                              "voice_list_devices", "voice_set_noise_suppression", "voice_set_levels"}) {
     EXPECT_TRUE(with_engine.has(command)) << command;
     EXPECT_FALSE(without_engine.has(command)) << command;
     EXPECT_TRUE(rights.allows("main", command)) << command;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -17,8 +18,10 @@
 
 #include "media/gst/devices.hpp"
 #include "media/gst/gst_support.hpp"
+#include "media/gst/signaller_log.hpp"
 #include "media/ice_servers.hpp"
 #include "media/measures.hpp"
+#include "media/signalling_notes.hpp"
 #include "media/voice_engine.hpp"
 
 namespace quorvel::media {
@@ -33,11 +36,16 @@ constexpr guint retry_max_ms = 4000;
 constexpr guint speaking_tick_ms = 100;
 constexpr guint stats_interval_ms = 2000;
 constexpr guint64 level_interval_ns = 50 * GST_MSECOND;
-// The receive jitter buffer, and the playback delay fixed from the start: remote voices join
-// the mixer while it runs, and with the delay computed before they existed the mixer would be
-// ahead of them and drop every buffer.
+// The receive jitter buffer, and how long the mixer waits for a voice beyond what its inputs
+// report. The mixer learns how late its inputs are from a latency query, and the query that
+// runs when a voice's jitter buffer appears can come before that voice's branch is linked:
+// the mixer then keeps a wait that does not include the jitter buffer, and every buffer of
+// that voice reaches it behind its output position and is dropped, for as long as the voice
+// talks. The fixed margin covers the receive path whatever the order; the pipeline's own
+// latency is recomputed from the sinks' queries whenever an element reports a change, so the
+// speakers always wait for what the mixer waits for.
 constexpr guint receive_latency_ms = 100;
-constexpr GstClockTime playback_latency = 200 * GST_MSECOND;
+constexpr GstClockTime mixer_margin = (receive_latency_ms + 20) * GST_MSECOND;
 // How long a teardown waits for a signalling connection that is still being made.
 constexpr auto settle_limit = std::chrono::seconds(5);
 constexpr auto teardown_limit = std::chrono::seconds(7);
@@ -131,10 +139,15 @@ struct Attempt {
   std::shared_ptr<LoopHandle> loop;
   std::uint64_t session = 0;
   std::atomic<bool> live{true};
+  // The server ended a connection of this build for good (kicked, moved, room deleted): the
+  // drop that follows is not retried.
+  std::atomic<bool> removed_by_server{false};
   GstElement* pipeline = nullptr;  // owned
   GstElement* mixer = nullptr;
   GstElement* capture = nullptr;
   GstElement* capture_volume = nullptr;
+  GstElement* input_gain = nullptr;
+  GstElement* noise_selector = nullptr;
   GstElement* playback = nullptr;
   GstElement* output_volume = nullptr;
   GSource* bus_watch = nullptr;
@@ -180,6 +193,7 @@ struct Session {
   std::string last_error;
   std::map<std::string, SpeakingDetector> speaking;
   std::map<std::string, int> tracks;  // identity -> audio tracks playing
+  std::map<std::string, bool> microphone_muted;  // identity -> as the media server last said
   std::string quality = "unknown";
   std::uint64_t received = 0;
   std::uint64_t lost = 0;
@@ -188,6 +202,9 @@ struct Session {
 struct Preferences {
   bool microphone = true;
   bool deafened = false;
+  bool noise_suppression = true;
+  double input_gain = 1.0;
+  double output_volume = 1.0;
   std::optional<std::string> input;
   std::optional<std::string> output;
   std::map<std::string, double> volumes;
@@ -223,6 +240,9 @@ class GstVoiceEngine final : public VoiceEngine {
       preferences_.deafened = request.deafened;
       preferences_.input = request.input_device;
       preferences_.output = request.output_device;
+      preferences_.noise_suppression = request.noise_suppression;
+      preferences_.input_gain = request.input_gain;
+      preferences_.output_volume = request.output_volume;
     }
     return on_loop([&]() -> std::uint64_t {
       end_session("left");
@@ -239,9 +259,10 @@ class GstVoiceEngine final : public VoiceEngine {
     });
   }
 
-  void leave() override {
+  void leave(std::optional<std::uint64_t> only_session) override {
     if (!started_) return;
-    on_loop([this] {
+    on_loop([this, only_session] {
+      if (only_session && (!session_ || session_->id != *only_session)) return 0;
       end_session("left");
       return 0;
     });
@@ -261,6 +282,35 @@ class GstVoiceEngine final : public VoiceEngine {
       preferences_.deafened = deafened;
     }
     apply_on_loop([deafened](Attempt& a) { g_object_set(a.output_volume, "mute", deafened, nullptr); });
+  }
+
+  void set_noise_suppression(bool enabled) override {
+    {
+      std::lock_guard lock(preferences_mutex_);
+      preferences_.noise_suppression = enabled;
+    }
+    apply_on_loop([enabled](Attempt& a) { select_noise_path(a, enabled); });
+  }
+
+  void set_levels(std::optional<double> input_gain, std::optional<double> output_volume) override {
+    {
+      std::lock_guard lock(preferences_mutex_);
+      if (input_gain) preferences_.input_gain = *input_gain;
+      if (output_volume) preferences_.output_volume = *output_volume;
+    }
+    apply_on_loop([input_gain, output_volume](Attempt& a) {
+      if (input_gain) g_object_set(a.input_gain, "volume", *input_gain, nullptr);
+      if (output_volume) g_object_set(a.output_volume, "volume", *output_volume, nullptr);
+    });
+  }
+
+  // The selector's first input is the suppressed path, the second the untouched one; both run
+  // all the time, so a switch is only a change of input.
+  static void select_noise_path(Attempt& a, bool suppressed) {
+    GstPad* pad = gst_element_get_static_pad(a.noise_selector, suppressed ? "sink_0" : "sink_1");
+    if (!pad) return;
+    g_object_set(a.noise_selector, "active-pad", pad, nullptr);
+    gst_object_unref(pad);
   }
 
   void set_participant_volume(const std::string& identity, double volume) override {
@@ -430,6 +480,8 @@ class GstVoiceEngine final : public VoiceEngine {
   void on_error(Attempt& attempt, const std::string& text);
   void retry();
   void on_published(Attempt& attempt);
+  void on_participant_note(const ParticipantNote& note);
+  void report_microphone(const std::string& identity, bool muted, bool always);
   void add_branch(const AttemptRef& attempt, GstPad* pad);
   void remove_producer(Attempt& attempt, const std::string& participant_sid);
   void on_level(Attempt& attempt, const std::string& identity, double db);
@@ -478,7 +530,6 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
     return element;
   };
   GstElement* pipeline = gst_pipeline_new("voice");
-  gst_pipeline_set_latency(GST_PIPELINE(pipeline), playback_latency);
   attempt->pipeline = pipeline;
 
   // Playback: every remote voice into one mixer, kept running by a silent input so that the
@@ -490,20 +541,31 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   GstElement* probe = make("webrtcechoprobe");
   GstElement* output_volume = make("volume");
   GstElement* playback = make("pulsesink");
-  // Capture: microphone, echo canceller, mute, level (also stamped on outgoing packets).
+  // Capture: microphone, echo canceller, gain, noise suppression (switchable), mute, level
+  // (also stamped on outgoing packets).
   GstElement* capture = make("pulsesrc");
   GstElement* capture_convert = make("audioconvert");
   GstElement* capture_resample = make("audioresample");
   GstElement* capture_caps = make("capsfilter");
   GstElement* dsp = make("webrtcdsp");
+  GstElement* input_gain = make("volume");
+  GstElement* float_convert = make("audioconvert");
+  GstElement* float_caps = make("capsfilter");
+  GstElement* noise_split = make("tee");
+  GstElement* denoise_queue = make("queue");
+  GstElement* denoise = make("audiornnoise");
+  GstElement* plain_queue = make("queue");
+  GstElement* noise_selector = make("input-selector");
+  GstElement* selected_convert = make("audioconvert");
   GstElement* capture_volume = make("volume");
   GstElement* capture_level = make("level");
   GstElement* capture_queue = make("queue");
   GstElement* publisher = make("livekitwebrtcsink");
   GstElement* subscriber = make("livekitwebrtcsrc");
   GstElement* all[] = {silence, mixer, mix_convert, mix_caps, probe, output_volume, playback,
-                       capture, capture_convert, capture_resample, capture_caps, dsp,
-                       capture_volume, capture_level, capture_queue, publisher, subscriber};
+                       capture, capture_convert, capture_resample, capture_caps, dsp, input_gain,
+                       float_convert, float_caps, noise_split, denoise_queue, denoise, plain_queue,
+                       noise_selector, selected_convert, capture_volume, capture_level, capture_queue, publisher, subscriber};
   if (!missing.empty()) {
     for (GstElement* element : all) {
       if (element) gst_object_unref(element);
@@ -521,7 +583,8 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   gst_util_set_object_arg(G_OBJECT(silence), "wave", "silence");
   g_object_set(silence, "is-live", TRUE, nullptr);
   gst::set_caps(mix_caps, "audio/x-raw,format=S16LE,rate=48000,channels=2,layout=interleaved");
-  g_object_set(output_volume, "mute", preferences.deafened, nullptr);
+  g_object_set(mixer, "latency", mixer_margin, nullptr);
+  g_object_set(output_volume, "mute", preferences.deafened, "volume", preferences.output_volume, nullptr);
   g_object_set(playback, "device", preferences.output ? preferences.output->c_str() : static_cast<const char*>(nullptr), nullptr);
 
   g_object_set(capture, "device", preferences.input ? preferences.input->c_str() : static_cast<const char*>(nullptr), nullptr);
@@ -529,6 +592,10 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   // Noise is left to the listener's side; the canceller's own suppressor eats steady sounds.
   g_object_set(dsp, "probe", probe_name.c_str(), "noise-suppression", FALSE, nullptr);
   g_object_set(capture_volume, "mute", !preferences.microphone, nullptr);
+  g_object_set(input_gain, "volume", preferences.input_gain, nullptr);
+  // The suppressor works on 48 kHz float samples.
+  gst::set_caps(float_caps, "audio/x-raw,format=F32LE,rate=48000,channels=1,layout=interleaved");
+  g_object_set(noise_selector, "sync-mode", 1 /* the running clock */, nullptr);
   g_object_set(capture_level, "post-messages", TRUE, "interval", level_interval_ns, "audio-level-meta", TRUE, nullptr);
   g_object_set_data_full(G_OBJECT(capture_level), identity_key, g_strdup(session.request.identity.c_str()), g_free);
 
@@ -554,6 +621,23 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   attempt->signallers[0] = publisher_signaller;
   attempt->signallers[1] = subscriber_signaller;
   for (GObject* signaller : attempt->signallers) {
+    const bool receiving = signaller == subscriber_signaller;
+    std::weak_ptr<Attempt> weak = attempt;
+    gst::watch_signaller(signaller, [weak, receiving](std::string_view line) {
+      const AttemptRef owner = weak.lock();
+      if (!owner || !owner->live) return;
+      if (auto leave = read_leave_note(line)) {
+        if (leave->final) owner->removed_by_server = true;
+      } else if (receiving) {
+        if (auto note = read_participant_note(line)) {
+          post_for(owner, [engine = owner->engine, note = std::move(*note)](Attempt&) {
+            engine->on_participant_note(note);
+          });
+        }
+      }
+    });
+  }
+  for (GObject* signaller : attempt->signallers) {
     g_signal_connect_data(signaller, "error", G_CALLBACK(on_signaller_error), hold(attempt), release, GConnectFlags(0));
   }
   g_signal_connect_data(publisher, "payloader-setup", G_CALLBACK(on_payloader_setup), nullptr, nullptr, GConnectFlags(0));
@@ -566,10 +650,17 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
 
   const bool linked = gst_element_link_many(silence, mixer, mix_convert, mix_caps, probe, output_volume, playback, nullptr) &&
                       gst_element_link_many(capture, capture_convert, capture_resample, capture_caps, dsp,
-                                            capture_volume, capture_level, capture_queue, publisher, nullptr);
+                                            input_gain, float_convert, float_caps, noise_split, nullptr) &&
+                      gst_element_link_many(noise_split, denoise_queue, denoise, noise_selector, nullptr) &&
+                      gst_element_link_many(noise_split, plain_queue, noise_selector, nullptr) &&
+                      gst_element_link_many(noise_selector, selected_convert, capture_volume, capture_level,
+                                            capture_queue, publisher, nullptr);
   attempt->mixer = mixer;
   attempt->capture = capture;
   attempt->capture_volume = capture_volume;
+  attempt->input_gain = input_gain;
+  attempt->noise_selector = noise_selector;
+  if (linked) select_noise_path(*attempt, preferences.noise_suppression);
   attempt->playback = playback;
   attempt->output_volume = output_volume;
   session.attempt = attempt;
@@ -620,6 +711,7 @@ void GstVoiceEngine::stop_attempt() {
     if (count > 0) emit(session_->id, "participant-left", {{"identity", identity}});
   }
   session_->tracks.clear();
+  session_->microphone_muted.clear();
   session_->received = session_->lost = 0;
 
   std::promise<void> done;
@@ -656,6 +748,7 @@ void GstVoiceEngine::tear_down(AttemptRef attempt, std::promise<void> done) {
   gst_object_unref(attempt->pipeline);
   attempt->pipeline = nullptr;
   for (GObject*& signaller : attempt->signallers) {
+    if (signaller) gst::unwatch_signaller(signaller);
     if (signaller) g_object_unref(signaller);
     signaller = nullptr;
   }
@@ -676,17 +769,22 @@ void GstVoiceEngine::end_session(const char* reason) {
   session_.reset();
 }
 
-void GstVoiceEngine::on_error(Attempt&, const std::string& text) {
+void GstVoiceEngine::on_error(Attempt& attempt, const std::string& text) {
   Session& session = *session_;
   std::fprintf(stderr, "quorvel: voice session %llu: %s\n", static_cast<unsigned long long>(session.id), text.c_str());
   session.last_error = text;
-  // A first connection that fails (a refused token, an unreachable server, a missing device)
-  // would fail the same way again; one the server closed (another connection of the same
-  // user that was still on its way out) is worth another try.
+  // Removed by the server (a moderator, a move, a deleted channel): the session is over, and
+  // a rejoin would undo what was done. Otherwise a first connection that fails (a refused
+  // token, an unreachable server, a missing device) would fail the same way again; one the
+  // server closed (another connection of the same user that was still on its way out) is
+  // worth another try, and so is a drop of a running session.
+  if (attempt.removed_by_server) {
+    end_session("server");
+    return;
+  }
   const bool closed_by_server = text.find("Server disconnected") != std::string::npos;
   if ((!session.ever_connected && !closed_by_server) || session.retries >= max_retries) {
-    const bool server = session.ever_connected && text.find("Server disconnected") != std::string::npos;
-    end_session(server ? "server" : "error");
+    end_session("error");
     return;
   }
   const bool first = session.connected;
@@ -731,6 +829,30 @@ void GstVoiceEngine::on_published(Attempt&) {
   emit(session.id, "connected");
 }
 
+void GstVoiceEngine::report_microphone(const std::string& identity, bool muted, bool always) {
+  const auto [entry, added] = session_->microphone_muted.try_emplace(identity, muted);
+  if (!added && entry->second == muted && !always) return;
+  entry->second = muted;
+  emit(session_->id, "track-muted", {{"identity", identity}, {"source", "microphone"}, {"muted", muted}});
+}
+
+// The media server's word on another participant's tracks: the only way a mute reaches this
+// engine (the elements stop nothing when a track is muted; the sender just goes quiet).
+void GstVoiceEngine::on_participant_note(const ParticipantNote& note) {
+  const std::string& own = session_->request.identity;
+  if (note.identity == own || note.identity == own + "-rx") return;
+  if (note.state == "Disconnected") {
+    session_->microphone_muted.erase(note.identity);
+    return;
+  }
+  for (const auto& track : note.tracks) {
+    if (track.source == "microphone") {
+      report_microphone(note.identity, track.muted, false);
+      return;
+    }
+  }
+}
+
 void GstVoiceEngine::set_speaking(const std::string& identity, bool speaking) {
   emit(session_->id, "speaking", {{"identity", identity}, {"speaking", speaking}});
 }
@@ -754,6 +876,7 @@ void GstVoiceEngine::add_branch(const AttemptRef& attempt, GstPad* pad) {
   const std::string name = gst::pad_name(pad);
   std::string display_name;
   std::string source = "microphone";
+  bool track_muted = false;
   if (GstStructure* info = gst::structure_property(G_OBJECT(pad), "participant-info")) {
     branch.identity = gst::string_field(info, "identity");
     branch.participant_sid = gst::string_field(info, "sid");
@@ -761,7 +884,13 @@ void GstVoiceEngine::add_branch(const AttemptRef& attempt, GstPad* pad) {
     gst_structure_free(info);
   }
   if (GstStructure* track = gst::structure_property(G_OBJECT(pad), "track-info")) {
-    if (auto value = gst::enum_nick_field(track, "source")) source = *value;
+    // The elements write the protocol's own name ("MICROPHONE", "SCREEN_SHARE_AUDIO").
+    if (const gchar* source_name = gst_structure_get_string(track, "source")) {
+      source = source_name;
+      for (char& c : source) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    gboolean value = FALSE;
+    if (gst_structure_get_boolean(track, "muted", &value)) track_muted = value;
     gst_structure_free(track);
   }
 
@@ -812,11 +941,17 @@ void GstVoiceEngine::add_branch(const AttemptRef& attempt, GstPad* pad) {
     std::lock_guard lock(attempt->mutex);
     attempt->branches.push_back(std::move(branch));
   }
-  post_for(attempt, [this, identity, display_name, source](Attempt&) {
+  post_for(attempt, [this, identity, display_name, source, track_muted](Attempt& a) {
+    // The new branch is linked now: the mixer asks its inputs again, this one included.
+    gst_bin_recalculate_latency(GST_BIN(a.pipeline));
     if (session_->tracks[identity]++ == 0) {
       emit(session_->id, "participant-joined", {{"identity", identity}, {"name", display_name}});
     }
-    emit(session_->id, "track-muted", {{"identity", identity}, {"source", source}, {"muted", false}});
+    // What the server said since (a participant update) is newer than the pad's own record.
+    if (source == "microphone") {
+      const auto known = session_->microphone_muted.find(identity);
+      report_microphone(identity, known != session_->microphone_muted.end() ? known->second : track_muted, true);
+    }
   });
 }
 
@@ -1052,6 +1187,10 @@ gboolean GstVoiceEngine::on_bus_message(GstBus*, GstMessage* message, gpointer d
       engine->on_error(*attempt, error_text(message));
       break;
     }
+    case GST_MESSAGE_LATENCY:
+      // A voice joined or left: the sinks must wait for what the mixer now waits for.
+      gst_bin_recalculate_latency(GST_BIN(attempt->pipeline));
+      break;
     case GST_MESSAGE_ELEMENT: {
       const GstStructure* structure = gst_message_get_structure(message);
       if (!structure || !gst_structure_has_name(structure, "level")) break;

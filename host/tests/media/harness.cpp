@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -101,6 +102,23 @@ std::string livekit_token(const std::string& room, const std::string& identity, 
   free(encoded);
   jwt_free(jwt);
   return token;
+}
+
+Json room_service(const std::string& room, const std::string& method, const Json& body) {
+  TempDir dir;
+  const auto answer = dir.path() / "answer.json";
+  const std::string token = livekit_token(room, "moderator", "Moderator", {{"roomAdmin", true}});
+  std::string url = LiveKit().url;
+  url.replace(0, 2, "http");
+  {
+    Process curl({"curl", "-s", "-X", "POST", "-H", "Content-Type: application/json", "-H",
+                  "Authorization: Bearer " + token, "--data", body.dump(),
+                  url + "/twirp/livekit.RoomService/" + method},
+                 answer);
+    if (!eventually([&] { return !curl.running(); }, 10s)) throw std::runtime_error("the room service did not answer");
+  }
+  std::ifstream in(answer);
+  return Json::parse(in, nullptr, false);
 }
 
 void EventLog::emit(std::string_view event, const Json& payload) {
@@ -196,6 +214,21 @@ bool Pipeline::wait_level(bool loud, std::chrono::milliseconds limit, const std:
         return loud ? found->second > -40.0 : found->second < -70.0;
       },
       limit);
+}
+
+double Pipeline::mean_level(std::chrono::milliseconds over, const std::string& identity) {
+  double sum = 0;
+  int count = 0;
+  const auto end = std::chrono::steady_clock::now() + over;
+  while (std::chrono::steady_clock::now() < end) {
+    last_db_.erase(identity);
+    drain(100 * GST_MSECOND);
+    if (const auto found = last_db_.find(identity); found != last_db_.end()) {
+      sum += std::max(found->second, -100.0);
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : -100.0;
 }
 
 std::optional<std::string> Pipeline::error() {

@@ -63,6 +63,9 @@ struct LiveKit {
 std::string livekit_token(const std::string& room, const std::string& identity, const std::string& name,
                           const Json& grants = Json::object());
 
+// One call of the media server's room service (as a moderator of `room`); the JSON answer.
+Json room_service(const std::string& room, const std::string& method, const Json& body);
+
 // The engine's `quorvel://voice` events, in order.
 class EventLog : public bridge::EventSink {
  public:
@@ -94,6 +97,8 @@ class Pipeline {
   // Waits until a level measurement (of the level element `meter`, for `identity` when the
   // branch is tagged) is loud (> -40 dBFS) or silent (< -70 dBFS) as asked.
   bool wait_level(bool loud, std::chrono::milliseconds limit = 20s, const std::string& identity = {});
+  // The mean level (dBFS) measured over `over`, -100 when nothing was measured.
+  double mean_level(std::chrono::milliseconds over, const std::string& identity = {});
   std::optional<std::string> error();
 
   GstElement* pipeline = nullptr;

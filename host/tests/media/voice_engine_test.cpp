@@ -61,7 +61,7 @@ class Servers : public ::testing::Environment {
                                         << "rtc:\n  tcp_port: 7881\n  udp_port: 7882\n  node_ip: 127.0.0.1\n"
                                         << "  use_external_ip: false\n  enable_loopback_candidate: true\n"
                                         << "keys:\n  " << LiveKit::key << ": " << LiveKit::secret << "\n"
-                                        << "room:\n  auto_create: true\n  empty_timeout: 60\n"
+                                        << "room:\n  auto_create: true\n  empty_timeout: 60\n  enable_remote_unmute: true\n"
                                         << "logging:\n  level: info\n";
     start_livekit();
     const bool ready = eventually([] { return std::system("pactl info >/dev/null 2>&1") == 0; }) &&
@@ -174,6 +174,26 @@ TEST_F(VoiceEngineTest, RemoteVoiceIsAnnouncedReportedSpeakingAndPlayed) {
   EXPECT_TRUE(events.wait_for([](const Json& e) { return is(e, "speaking", "identity", "bob") && e["speaking"] == false; }, before_leave));
 }
 
+// A voice that was already talking when the window joined reaches the mixer mid-stream; each
+// rejoin meets it at a different point of its stream, and each must be played.
+TEST_F(VoiceEngineTest, AVoiceAlreadyTalkingAtJoinIsPlayedOnEveryJoin) {
+  auto bob = tone_publisher(LiveKit().url, livekit_token(room, "bob", "Bob", {{"canSubscribe", false}}));
+  auto watcher = listener(LiveKit().url, livekit_token(room, "watcher", "Watcher", {{"hidden", true}}));
+  ASSERT_TRUE(watcher->wait_level(true, 20s, "bob")) << bob->error().value_or("bob is not talking");
+  Pipeline speakers("pulsesrc device=speakers.monitor ! audioconvert ! level interval=50000000 ! fakesink sync=false");
+  speakers.play();
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_TRUE(speakers.wait_level(false)) << "round " << round;
+    const auto from = events.size();
+    engine->join(join_request("alice"));
+    ASSERT_TRUE(events.wait_for([](const Json& e) { return is(e, "participant-joined", "identity", "bob"); }, from))
+        << "round " << round;
+    EXPECT_TRUE(speakers.wait_level(true, 10s)) << "bob is not played in round " << round;
+    engine->leave();
+    ASSERT_TRUE(events.wait_for_kind("disconnected", from)) << "round " << round;
+  }
+}
+
 TEST_F(VoiceEngineTest, MicrophoneReachesOthersUntilTurnedOffAndLeaveEndsTheSession) {
   Pipeline microphone("audiotestsrc is-live=true wave=sine freq=330 volume=0.5 ! audioconvert ! pulsesink device=mic");
   microphone.play();
@@ -199,6 +219,26 @@ TEST_F(VoiceEngineTest, MicrophoneReachesOthersUntilTurnedOffAndLeaveEndsTheSess
   engine->leave();  // nothing running: no second event, no failure
   engine->set_microphone(false);
   EXPECT_EQ(events.size(), after);
+}
+
+// Noise suppression switched in the running session: steady noise alone is cut at the
+// receiver, and switching it off lets the noise through again, without a rejoin.
+TEST_F(VoiceEngineTest, NoiseSuppressionCutsNoiseAtTheReceiverAndSwitchesLive) {
+  Pipeline microphone("audiotestsrc is-live=true wave=pink-noise volume=0.3 ! audioconvert ! pulsesink device=mic");
+  microphone.play();
+  JoinRequest request = join_request("alice");
+  request.noise_suppression = false;
+  engine->join(request);
+  auto carol = listener(LiveKit().url, livekit_token(room, "carol", "Carol"));
+  ASSERT_TRUE(carol->wait_level(true, 20s, "alice")) << carol->error().value_or("no audio from alice");
+  const double plain = carol->mean_level(2s, "alice");
+  engine->set_noise_suppression(true);
+  carol->mean_level(1s, "alice");  // the switch reaches the receiver
+  const double suppressed = carol->mean_level(2s, "alice");
+  EXPECT_LE(suppressed, plain - 10.0) << "noise alone: " << plain << " dBFS plain, " << suppressed << " suppressed";
+  engine->set_noise_suppression(false);
+  EXPECT_TRUE(carol->wait_level(true, 10s, "alice"));
+  EXPECT_FALSE(events.wait_for_kind("disconnected", 0, 0ms));
 }
 
 TEST_F(VoiceEngineTest, AJoinThatCannotConnectEndsWithAnErrorAndTheEngineStaysUsable) {
@@ -260,6 +300,50 @@ TEST_F(VoiceEngineTest, ADroppedServerIsRejoinedAndOneThatStaysAwayEndsTheSessio
   EXPECT_EQ(ended->value("reason", ""), "error");
   EXPECT_EQ(ended->value("session", 0u), session);
   EXPECT_FALSE(events.wait_for_kind("connected", from, 0ms));
+}
+
+// A moderator's mute of another participant's published microphone reaches the window as that
+// participant's track state, as it reaches every other client.
+TEST_F(VoiceEngineTest, AnotherParticipantsMuteAtTheServerIsReported) {
+  engine->join(join_request("alice"));
+  ASSERT_TRUE(events.wait_for_kind("connected"));
+  auto bob = tone_publisher(LiveKit().url, livekit_token(room, "bob", "Bob", {{"canSubscribe", false}}));
+  ASSERT_TRUE(events.wait_for([](const Json& e) { return is(e, "track-muted", "identity", "bob") && e["muted"] == false; }))
+      << bob->error().value_or("");
+  std::string track;
+  for (const Json& p : room_service(room, "ListParticipants", {{"room", room}}).value("participants", Json::array())) {
+    if (p.value("identity", "") != "bob") continue;
+    for (const Json& t : p.value("tracks", Json::array())) track = t.value("sid", "");
+  }
+  ASSERT_FALSE(track.empty());
+  for (const bool muted : {true, false}) {
+    const auto from = events.size();
+    room_service(room, "MutePublishedTrack", {{"room", room}, {"identity", "bob"}, {"track_sid", track}, {"muted", muted}});
+    const auto change = events.wait_for([&](const Json& e) {
+      return is(e, "track-muted", "identity", "bob") && e.value("muted", !muted) == muted;
+    }, from);
+    ASSERT_TRUE(change) << "no report of bob's track " << (muted ? "muted" : "unmuted");
+    EXPECT_EQ(change->value("source", ""), "microphone");
+  }
+}
+
+// Removed by the server (kicked, moved elsewhere, channel deleted) is the end of the session,
+// not a drop to recover from.
+TEST_F(VoiceEngineTest, ARemovalByTheServerEndsTheSessionWithoutRejoining) {
+  const auto session = engine->join(join_request("frank"));
+  ASSERT_TRUE(events.wait_for_kind("connected"));
+  const auto from = events.size();
+  room_service(room, "RemoveParticipant", {{"room", room}, {"identity", "frank"}});
+  const auto ended = events.wait_for_kind("disconnected", from);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value("reason", ""), "server");
+  EXPECT_EQ(ended->value("session", 0u), session);
+  EXPECT_FALSE(events.wait_for_kind("reconnecting", from, 0ms));
+  EXPECT_FALSE(events.wait_for_kind("connected", from, 0ms));
+  const Json left = room_service(room, "ListParticipants", {{"room", room}});
+  for (const Json& p : left.value("participants", Json::array())) {
+    EXPECT_NE(p.value("identity", ""), "frank") << "the window came back after being removed";
+  }
 }
 
 TEST_F(VoiceEngineTest, ListsTheSoundServersDevicesAndRefusesUnknownOnes) {
