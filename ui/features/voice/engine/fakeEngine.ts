@@ -13,6 +13,8 @@ export interface FakeEngineScript {
   holdSwitches?: boolean;
   /** report the user speaking while connecting, once, as a media plane that reports changes only */
   speakingWhileConnecting?: boolean;
+  /** the first connect waits until the room is left, then fails as the desktop host's does */
+  holdFirstConnect?: boolean;
 }
 
 export class FakeEngine implements MediaEngine {
@@ -27,6 +29,7 @@ export class FakeEngine implements MediaEngine {
   inFlight = 0;
   maxInFlight = 0;
   private held: (() => void)[] = [];
+  private abandon: ((error: Error) => void) | null = null;
 
   constructor(
     readonly events: MediaEngineEvents,
@@ -35,6 +38,10 @@ export class FakeEngine implements MediaEngine {
 
   async connect(request: MediaConnectRequest): Promise<void> {
     if (this.script.connectFails) throw new Error("the room refused the token");
+    if (this.script.holdFirstConnect) {
+      this.script.holdFirstConnect = false;
+      await new Promise<void>((_, reject) => (this.abandon = reject));
+    }
     this.connected = request;
     this.deafened = request.deafened;
     if (this.script.speakingWhileConnecting) this.events.localSpeaking(true);
@@ -83,6 +90,8 @@ export class FakeEngine implements MediaEngine {
   }
 
   async disconnect(): Promise<void> {
+    this.abandon?.(new Error("the room was left while joining"));
+    this.abandon = null;
     this.disconnects += 1;
     this.published = false;
   }

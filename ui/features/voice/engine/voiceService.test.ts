@@ -118,6 +118,28 @@ describe("joining a voice channel", () => {
     expect(toasts()).toEqual([]);
   });
 
+  it("a rejoin right after leaving a join still on its way connects, and the abandoned join undoes nothing of it", async () => {
+    const transport = installFakeTransport(voiceRoutes());
+    script.holdFirstConnect = true;
+    const first = joinVoiceChannel("v1");
+    await vi.waitFor(() => expect(engines).toHaveLength(1));
+    await leaveActiveVoiceSession();
+    await joinVoiceChannel("v1");
+    await first;
+
+    expect(transport.seen.map((r) => `${r.method} ${r.path}`)).toEqual([
+      "POST /channels/v1/voice/join",
+      "POST /channels/v1/voice/leave",
+      "POST /channels/v1/voice/join",
+    ]);
+    expect(toasts()).toEqual([]);
+    expect(voice().activeChannelId).toBe("v1");
+    expect(voice().room).toBe(engines[1]);
+    expect(voice().connecting).toBe(false);
+    expect(engines[1]!.disconnects).toBe(0);
+    expect(sessionStorage.getItem(VOICE_RESUME_STORAGE_KEY)).not.toBeNull();
+  });
+
   it("a second click on the joined channel sends nothing; another channel is left before it is joined", async () => {
     const transport = installFakeTransport(voiceRoutes());
     await joinVoiceChannel("v1");

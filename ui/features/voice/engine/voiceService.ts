@@ -342,7 +342,11 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
       if (!isOwnEcho(info.identity)) voice().addParticipant(participantFromRoom(info));
     }
   } catch (error) {
-    if (error instanceof Superseded) {
+    // A join overtaken by a leave or another join fails in whatever way its room gives up
+    // (the desktop host's rejects as "left while joining"); it is superseded all the same, and
+    // its failure path would otherwise tell the service to leave the room the user is rejoining
+    // and wipe the newer join's state.
+    if (error instanceof Superseded || attempt !== state.attempt) {
       // Whoever overtook this join owns the store now; only the media is ours to drop.
       if (room && room !== state.currentRoom) await room.disconnect();
       return;
