@@ -2,8 +2,11 @@ import { useI18n } from "../../lib/i18n";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { ChannelPanel, MembersPanel, ServerDock, useServersUi } from "../../features/servers";
+import { ConversationInbox, ConversationView, GroupPickerDialog, openDirectMessage } from "../../features/conversations";
 import { setUserBlocked, SocialPanel } from "../../features/social";
+import { useState } from "react";
 import { ChannelContent } from "./ChannelContent";
+import { conversationCalls, messageMember, openInvite, refreshFriends } from "./conversationWiring";
 import { chooseVoiceChannel, goHome } from "./navigation";
 import { Placeholder } from "./Placeholder";
 import { UserDock } from "./UserDock";
@@ -39,7 +42,7 @@ function ServerWorkspaceColumns() {
   return (
     <>
       <aside className="workspace-column is-left">
-        <MembersPanel serverId={activeId} onSetBlocked={setUserBlocked} />
+        <MembersPanel serverId={activeId} onSetBlocked={setUserBlocked} onSendMessage={messageMember} />
       </aside>
       <main className="workspace-column is-centre">
         <ChannelContent />
@@ -52,22 +55,19 @@ function ServerWorkspaceColumns() {
 }
 
 function FriendsWorkspaceColumns() {
-  const { t } = useI18n();
+  const [creatingGroup, setCreatingGroup] = useState(false);
   return (
     <>
       <aside className="workspace-column is-left">
-        <Placeholder kicker={t("social.inbox.kicker")} title={t("social.inbox.title")} body={t("social.inbox.emptySubtitle")} />
+        <ConversationInbox />
       </aside>
       <main className="workspace-column is-centre">
-        <Placeholder
-          kicker={t("social.friendsCenter.emptyKicker")}
-          title={t("social.friendsCenter.emptyTitle")}
-          body={t("social.friendsCenter.emptyBody")}
-        />
+        <ConversationView calls={conversationCalls} onOpenInvite={openInvite} onFriendsChanged={refreshFriends} />
       </main>
       <aside className="workspace-column is-right">
-        <SocialPanel />
+        <SocialPanel onCreateGroup={() => setCreatingGroup(true)} onOpenDirect={openDirectMessage} />
       </aside>
+      {creatingGroup && <GroupPickerDialog mode="create" onClose={() => setCreatingGroup(false)} />}
     </>
   );
 }

@@ -14,6 +14,7 @@ import { catchUpWorkspace } from "./catchUp";
 import { forgetCachedMembers } from "./navigation";
 import { resumeVoiceRoom } from "./voiceResume";
 import { useInviteMemberPreload, useWorkspaceSelectionRules } from "./selectionRules";
+import { messageFromProfile } from "./conversationWiring";
 import { WorkspaceLayout } from "./WorkspaceLayout";
 import "./WorkspaceView.css";
 
@@ -73,7 +74,7 @@ export function WorkspaceView({ live }: { live: LiveConnection }) {
   return (
     <div className="workspace">
       <WorkspaceLayout />
-      <ProfileViews onSetBlocked={setUserBlocked} />
+      <ProfileViews onSetBlocked={setUserBlocked} onSendMessage={messageFromProfile} />
       {loading && <LoadingCard />}
     </div>
   );

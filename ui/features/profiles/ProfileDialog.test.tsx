@@ -40,7 +40,7 @@ afterEach(() => {
 async function showProfile(profile: ProfileSummary, serverId: string | null = null) {
   vi.spyOn(userApi, "getProfileSummary").mockResolvedValue(profile);
   useProfileStore.getState().openProfile({ userId: profile.userId, serverId });
-  render(<ProfileDialog onSetBlocked={vi.fn()} />);
+  render(<ProfileDialog onSetBlocked={vi.fn()} onSendMessage={vi.fn()} />);
   await screen.findByRole("heading", { name: new RegExp(profile.displayName, "i") });
 }
 
@@ -92,7 +92,7 @@ describe("ProfileDialog", () => {
   it("a profile that cannot be read closes with its message", async () => {
     vi.spyOn(userApi, "getProfileSummary").mockRejectedValue(new Error("down"));
     useProfileStore.getState().openProfile({ userId: "bob" });
-    render(<ProfileDialog onSetBlocked={vi.fn()} />);
+    render(<ProfileDialog onSetBlocked={vi.fn()} onSendMessage={vi.fn()} />);
     await waitFor(() => expect(useProfileStore.getState().profile).toBeNull());
     expect(useToastStore.getState().toasts).toMatchObject([{ type: "error", message: translate("profile.toast.loadFailed") }]);
   });

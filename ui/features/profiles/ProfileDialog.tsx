@@ -45,22 +45,30 @@ function serverNickname(member: ServerMember | undefined, profile: ProfileSummar
   return profile && compareText(nickname, profile.displayName) === 0 ? null : nickname;
 }
 
+/**
+ * Opens the direct conversation with a user: the given id when known, else one found among
+ * the friends and the direct conversations, else a new one. Gives the id, null after a failure.
+ */
+export type SendMessage = (userId: string, knownConversationId: string | null) => Promise<string | null>;
+
 export interface ProfileDialogProps {
   onSetBlocked: SetBlocked;
+  onSendMessage: SendMessage;
 }
 
 /** The full profile of the person in the profile store, drawn while one is open. */
-export function ProfileDialog({ onSetBlocked }: ProfileDialogProps) {
+export function ProfileDialog({ onSetBlocked, onSendMessage }: ProfileDialogProps) {
   const open = useProfileStore((s) => s.profile);
   if (!open) return null;
-  return <ProfileView key={`${open.userId}:${open.serverId ?? ""}`} open={open} onSetBlocked={onSetBlocked} />;
+  return <ProfileView key={`${open.userId}:${open.serverId ?? ""}`} open={open} onSetBlocked={onSetBlocked} onSendMessage={onSendMessage} />;
 }
 
-function ProfileView({ open, onSetBlocked }: { open: OpenProfile; onSetBlocked: SetBlocked }) {
+function ProfileView({ open, onSetBlocked, onSendMessage }: { open: OpenProfile; onSetBlocked: SetBlocked; onSendMessage: SendMessage }) {
   const { t } = useI18n();
   const headingId = useId();
   const [tab, setTab] = useState<Tab>("info");
   const [profile, setProfile] = useState<ProfileSummary | null>(null);
+  const [opening, setOpening] = useState(false);
   const { editor, state: note } = useNoteEditor(open.userId, "profile.toast.noteSaveFailed", false);
   const member = useServerStore((s) => (open.serverId ? s.members[open.serverId]?.find((m) => m.userId === open.userId) : undefined));
   const allRoles = useServerStore((s) => (open.serverId ? (s.roles[open.serverId] ?? NO_ROLES) : NO_ROLES));
@@ -99,9 +107,28 @@ function ProfileView({ open, onSetBlocked }: { open: OpenProfile; onSetBlocked: 
   const self = profile?.isCurrentUser ?? false;
   const badge = profile ? friendBadge(profile, t) : null;
 
+  const sendMessage = async () => {
+    if (!profile || opening || profile.isCurrentUser || profile.isBot) return;
+    setOpening(true);
+    try {
+      const id = await onSendMessage(profile.userId, profile.directConversationId);
+      if (id) {
+        setProfile((old) => (old ? { ...old, directConversationId: id } : old));
+        close();
+      }
+    } finally {
+      setOpening(false);
+    }
+  };
+
   return (
     <Dialog labelledBy={headingId} onClose={close} className="profile-dialog">
       <div className="profile-hero" style={{ background: heroBackground(leadingColour(roles, "#5865f2")) }}>
+        {profile && !profile.isCurrentUser && !profile.isBot && (
+          <button type="button" className="button is-small is-primary" disabled={opening} onClick={() => void sendMessage()}>
+            {opening ? t("profile.modal.messageOpening") : t("profile.modal.message")}
+          </button>
+        )}
         {profile && !profile.isCurrentUser && !profile.isBot && (
           <BlockButton userId={profile.userId} displayName={shownName || profile.username} onSetBlocked={onSetBlocked} t={t} />
         )}

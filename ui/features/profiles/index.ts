@@ -1,2 +1,3 @@
 export { ProfileViews } from "./ProfileViews";
 export type { SetBlocked } from "./BlockButton";
+export type { SendMessage } from "./ProfileDialog";

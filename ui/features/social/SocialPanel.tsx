@@ -3,14 +3,20 @@ import { useI18n } from "../../lib/i18n";
 import { IncomingRequests, OutgoingRequests } from "./RequestLists";
 import { createKeyedRunner, runRequestAction, type RequestAction } from "./requestActions";
 import { SelectedPersonSection } from "./SelectedPersonSection";
-import { UserSearch } from "./UserSearch";
+import { UserSearch, type OpenDirect } from "./UserSearch";
 import "./socialPanel.css";
+
+export interface SocialPanelProps {
+  /** Starts the group creation dialog. */
+  onCreateGroup: () => void;
+  onOpenDirect: OpenDirect;
+}
 
 /**
  * The right-hand column of the friends workspace: groups, safety notes, finding people, the
  * open requests and the person the centre shows.
  */
-export function SocialPanel() {
+export function SocialPanel({ onCreateGroup, onOpenDirect }: SocialPanelProps) {
   const { t } = useI18n();
   const [busy, setBusy] = useState<ReadonlySet<string>>(() => new Set());
   const [runner] = useState(() => createKeyedRunner(setBusy));
@@ -28,8 +34,7 @@ export function SocialPanel() {
         <p className="kicker">{t("social.conversationPanel.quickActionKicker")}</p>
         <div className="social-selected-head">
           <h3>{t("social.conversationPanel.newGroupTitle")}</h3>
-          {/* Groups open once conversations are part of the app. */}
-          <button type="button" className="button is-small" disabled>
+          <button type="button" className="button is-small" onClick={onCreateGroup}>
             {t("social.actions.createGroup")}
           </button>
         </div>
@@ -50,7 +55,7 @@ export function SocialPanel() {
       <section className="social-section" aria-label={t("social.conversationPanel.findUserTitle")}>
         <p className="kicker">{t("social.conversationPanel.findUserKicker")}</p>
         <h3>{t("social.conversationPanel.findUserTitle")}</h3>
-        <UserSearch busy={busy} act={act} t={t} />
+        <UserSearch busy={busy} act={act} onOpenDirect={onOpenDirect} t={t} />
       </section>
 
       <IncomingRequests busy={busy} act={act} t={t} />

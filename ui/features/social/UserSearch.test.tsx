@@ -20,7 +20,7 @@ beforeEach(() => useFriendsStore.getState().reset());
 function draw(results: UserSearchResult[], busy: string[] = []) {
   useFriendsStore.getState().setSearchQuery("al");
   useFriendsStore.getState().setSearchResults(results);
-  render(<UserSearch busy={new Set(busy)} act={() => {}} t={translate} />);
+  render(<UserSearch busy={new Set(busy)} act={() => {}} onOpenDirect={() => undefined} t={translate} />);
 }
 
 const controls = () =>
@@ -62,7 +62,7 @@ describe("UserSearch result actions", () => {
   it("asks for two characters while the text is shorter", () => {
     useFriendsStore.getState().setSearchQuery(" a ");
     useFriendsStore.getState().setSearchResults([result("none", null)]);
-    render(<UserSearch busy={new Set()} act={() => {}} t={translate} />);
+    render(<UserSearch busy={new Set()} act={() => {}} onOpenDirect={() => undefined} t={translate} />);
     expect(screen.getByRole("status").textContent).toBe(translate("social.search.minChars"));
     expect(screen.queryByRole("listitem")).toBeNull();
   });

@@ -1,24 +1,39 @@
 import type { Translate } from "../../lib/i18n";
-import type { UserSearchResult } from "../../lib/records";
+import type { DirectContact, UserSearchResult } from "../../lib/records";
 import { useFriendsStore } from "../../lib/stores/useFriendsStore";
 import { PersonCard } from "./PersonCard";
 import { actionKey, type RequestAction } from "./requestActions";
 import { changeSearchText, searchableText } from "./search";
 
+/** Opens the direct conversation with a person (a draft when there is none yet). */
+export type OpenDirect = (contact: DirectContact) => void;
+
 interface ResultActionsProps {
   result: UserSearchResult;
   busy: ReadonlySet<string>;
   act: (action: RequestAction) => void;
+  onOpenDirect: OpenDirect;
   t: Translate;
 }
 
-function ResultActions({ result, busy, act, t }: ResultActionsProps) {
+function ResultActions({ result, busy, act, onOpenDirect, t }: ResultActionsProps) {
   const friend = useFriendsStore((s) => s.friends.find((f) => f.userId === result.userId));
   switch (result.relationshipState) {
     case "friends":
-      // Direct conversations open from here once the conversation view is part of the app.
       return (
-        <button type="button" className="button is-small" disabled>
+        <button
+          type="button"
+          className="button is-small"
+          onClick={() =>
+            onOpenDirect({
+              userId: result.userId,
+              username: result.username,
+              displayName: result.displayName,
+              avatarUrl: result.avatarUrl,
+              directConversationId: friend?.directConversationId ?? null,
+            })
+          }
+        >
           {friend?.directConversationId ? t("social.actions.open") : t("social.actions.startMessage")}
         </button>
       );
@@ -81,7 +96,14 @@ export function Withdraw({ action, busy, act, t }: { action: RequestAction; busy
 }
 
 /** The find-user search: the field, the state line and one card per result. */
-export function UserSearch({ busy, act, t }: { busy: ReadonlySet<string>; act: (a: RequestAction) => void; t: Translate }) {
+interface UserSearchProps {
+  busy: ReadonlySet<string>;
+  act: (a: RequestAction) => void;
+  onOpenDirect: OpenDirect;
+  t: Translate;
+}
+
+export function UserSearch({ busy, act, onOpenDirect, t }: UserSearchProps) {
   const query = useFriendsStore((s) => s.searchQuery);
   const results = useFriendsStore((s) => s.searchResults);
   const loading = useFriendsStore((s) => s.searchLoading);
@@ -121,7 +143,7 @@ export function UserSearch({ busy, act, t }: { busy: ReadonlySet<string>; act: (
               status={friends.find((f) => f.userId === result.userId)?.status ?? result.status}
               t={t}
             >
-              <ResultActions result={result} busy={busy} act={act} t={t} />
+              <ResultActions result={result} busy={busy} act={act} onOpenDirect={onOpenDirect} t={t} />
             </PersonCard>
           ))}
         </ul>

@@ -66,7 +66,14 @@ function groupTitle(group: MemberGroup, complete: boolean, t: Translate): string
 }
 
 /** The people of the shown server, grouped; a card opens the user card, a right click the member menu. */
-export function MembersPanel({ serverId, onSetBlocked }: { serverId: string; onSetBlocked: SetBlocked }) {
+export interface MembersPanelProps {
+  serverId: string;
+  onSetBlocked: SetBlocked;
+  /** Opens (or creates) the direct conversation with a member. */
+  onSendMessage: (userId: string) => Promise<unknown>;
+}
+
+export function MembersPanel({ serverId, onSetBlocked, onSendMessage }: MembersPanelProps) {
   const { t } = useI18n();
   const ownId = useCurrentUserId();
   const members = useServerStore((s) => s.memberDirectory[serverId] ?? NO_MEMBERS);
@@ -75,6 +82,7 @@ export function MembersPanel({ serverId, onSetBlocked }: { serverId: string; onS
   const blocked = useFriendsStore((s) => s.blockedUsers);
   const [menu, setMenu] = useState<{ member: ServerMember; left: number; top: number } | null>(null);
   const [busy, setBusy] = useState<ReadonlySet<string>>(() => new Set());
+  const [opening, setOpening] = useState<string | null>(null);
 
   if (members.length === 0) {
     return (
@@ -127,7 +135,23 @@ export function MembersPanel({ serverId, onSetBlocked }: { serverId: string; onS
     const label = isBlocked
       ? running ? t("moderation.menu.unblocking") : t("moderation.menu.unblock")
       : running ? t("moderation.menu.blocking") : t("moderation.menu.block");
-    return [{ key: "block", label, danger: !isBlocked, disabled: running, onSelect: () => void toggleBlock(member, !isBlocked) }];
+    const message = async () => {
+      setOpening(member.userId);
+      try {
+        await onSendMessage(member.userId);
+      } finally {
+        setOpening(null);
+      }
+    };
+    return [
+      {
+        key: "message",
+        label: opening === member.userId ? t("moderation.menu.messageOpening") : t("moderation.menu.message"),
+        disabled: opening !== null,
+        onSelect: () => void message(),
+      },
+      { key: "block", label, danger: !isBlocked, disabled: running, onSelect: () => void toggleBlock(member, !isBlocked) },
+    ];
   };
 
   const openMenu = (member: ServerMember, x: number, y: number) => {
