@@ -2,7 +2,9 @@ import { installVoiceLink } from "../../lib/realtime";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { useSettingsStore } from "../../lib/stores/useSettingsStore";
 import {
+  audioProcessingChanged,
   joinVoiceChannel,
+  playbackSettingsChanged,
   leaveActiveVoiceSession,
   refreshConversationVoiceParticipants,
   syncServerVoiceMuteState,
@@ -11,7 +13,8 @@ import {
 
 /**
  * Hands the voice operations to the realtime hub (mute, move and removal events) and follows
- * what else changes the room: the voice mode setting, and the session ending under it.
+ * what else changes the room: the voice mode, member volumes and local mutes, noise
+ * suppression and levels, and the session ending under it.
  * Returns the uninstall.
  */
 export function installVoice(): () => void {
@@ -23,6 +26,16 @@ export function installVoice(): () => void {
   });
   const stopMode = useSettingsStore.subscribe((s, before) => {
     if (s.voiceActivationMode !== before.voiceActivationMode) void voiceActivationModeChanged();
+    if (s.localMutedUsersByServer !== before.localMutedUsersByServer || s.memberVolumesByServer !== before.memberVolumesByServer) {
+      void playbackSettingsChanged();
+    }
+    if (
+      s.noiseSuppressionEnabled !== before.noiseSuppressionEnabled ||
+      s.inputGain !== before.inputGain ||
+      s.outputVolume !== before.outputVolume
+    ) {
+      void audioProcessingChanged();
+    }
   });
   // A sign-out that did not go through the dock (the tray, an expired session) still ends the room.
   const stopAuth = useAuthStore.subscribe((s, before) => {

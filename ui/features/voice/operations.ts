@@ -47,6 +47,8 @@ export const setPushToTalkActive = whenLoaded("push-to-talk", (m, held: boolean)
 export const syncServerVoiceMuteState = whenLoaded("the server mute", (m, serverId: string, muted: boolean) =>
   m.syncServerVoiceMuteState(serverId, muted),
 );
+export const playbackSettingsChanged = whenLoaded("the member volumes", (m) => m.playbackSettingsChanged());
+export const audioProcessingChanged = whenLoaded("the audio settings", (m) => m.audioProcessingChanged());
 export const voiceActivationModeChanged = whenLoaded("the voice mode", (m) => m.voiceActivationModeChanged());
 export const refreshConversationVoiceParticipants = whenLoaded("the call's participants", (m, conversationId: string) =>
   m.refreshConversationVoiceParticipants(conversationId),

@@ -2,7 +2,7 @@
 // drive the service through this scripted room (no media plane runs under jsdom); the real
 // rooms are exercised end to end against a LiveKit server in Chromium.
 import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
-import type { MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import type { AudioProcessing, MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
 
 export interface FakeEngineScript {
   /** participants already in the room when it connects */
@@ -44,6 +44,7 @@ export class FakeEngine implements MediaEngine {
     }
     this.connected = request;
     this.deafened = request.deafened;
+    this.audio = request.audio;
     if (this.script.speakingWhileConnecting) this.events.localSpeaking(true);
   }
 
@@ -87,6 +88,18 @@ export class FakeEngine implements MediaEngine {
 
   async setDeafened(deafened: boolean): Promise<void> {
     this.deafened = deafened;
+  }
+
+  /** the last volume asked for each identity */
+  volumes = new Map<string, number>();
+  audio: AudioProcessing | null = null;
+
+  async setParticipantVolume(identity: string, volume: number): Promise<void> {
+    this.volumes.set(identity, volume);
+  }
+
+  async setAudioProcessing(audio: AudioProcessing): Promise<void> {
+    this.audio = audio;
   }
 
   async disconnect(): Promise<void> {

@@ -1,7 +1,7 @@
 import { voiceApi } from "../../../lib/api";
 import { hostInvoke, hostListen, type Unlisten } from "../../../lib/bridge";
 import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
-import type { MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import type { AudioProcessing, MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
 
 export const HOST_VOICE_EVENT = "quorvel://voice";
 
@@ -30,6 +30,8 @@ const CONNECT_LIMIT_MS = 20_000;
  */
 export function createHostEngine(events: MediaEngineEvents): MediaEngine {
   const remotes = new Map<string, RoomParticipantInfo>();
+  // The media server's word on a microphone can come before the participant's voice arrives.
+  const microphones = new Map<string, boolean>();
   let session: number | null = null;
   let early: HostVoiceEvent[] = [];
   let unlisten: Unlisten | null = null;
@@ -62,7 +64,7 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
         remotes.set(identity, {
           identity,
           name: typeof event.name === "string" ? event.name : null,
-          microphoneEnabled: remotes.get(identity)?.microphoneEnabled ?? true,
+          microphoneEnabled: microphones.get(identity) ?? remotes.get(identity)?.microphoneEnabled ?? true,
           speaking: false,
         });
         events.participantJoined(remotes.get(identity)!);
@@ -84,8 +86,9 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
         return;
       }
       case "track-muted": {
-        if (!identity || event.source !== "microphone") return;
+        if (!identity || identity === localIdentity || event.source !== "microphone") return;
         const microphoneEnabled = event.muted !== true;
+        microphones.set(identity, microphoneEnabled);
         const known = remotes.get(identity);
         if (known) known.microphoneEnabled = microphoneEnabled;
         events.participantChanged(identity, { microphoneEnabled });
@@ -111,6 +114,14 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
     if (event.session === session) handle(event);
   };
 
+  const leaveSession = async (id: number) => {
+    try {
+      await hostInvoke("voice_leave", { session: id });
+    } catch (error) {
+      console.warn("[voice] the host could not leave the room", error);
+    }
+  };
+
   const reportMicrophone = (enabled: boolean) => {
     if (!channelId) return Promise.resolve();
     return voiceApi.setChannelMicrophone(channelId, enabled).catch((error: unknown) => {
@@ -128,6 +139,8 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
       const reached = new Promise<void>((resolve, reject) => {
         connectWaiter = { resolve, reject };
       });
+      // A leave can settle it before anything waits on it.
+      reached.catch(() => undefined);
       const answer = await hostInvoke<{ session?: unknown }>("voice_join", {
         url: request.url,
         // The host sends and receives through two participants: the sending one must not be
@@ -140,9 +153,18 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
         deafened: request.deafened,
         inputDeviceId: null,
         outputDeviceId: null,
+        noiseSuppression: request.audio.noiseSuppression,
+        inputGain: request.audio.inputGain,
+        outputVolume: request.audio.outputVolume,
       });
       if (typeof answer?.session !== "number") throw new Error("the host answered the join without a session");
       session = answer.session;
+      if (ended) {
+        // Left before the host answered: the leave that went out could not name this session
+        // and may even have reached the host first, so this one is ended by its number now.
+        await leaveSession(session);
+        throw new Error("the room was left while joining");
+      }
       const waiting = early;
       early = [];
       for (const event of waiting) if (event.session === session) handle(event);
@@ -185,14 +207,21 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
       await hostInvoke("voice_set_deafened", { deafened });
     },
 
+    async setParticipantVolume(identity, volume) {
+      await hostInvoke("voice_set_participant_volume", { identity, volume: Math.min(2, Math.max(0, volume)) });
+    },
+
+    async setAudioProcessing(audio: AudioProcessing) {
+      await hostInvoke("voice_set_noise_suppression", { enabled: audio.noiseSuppression });
+      await hostInvoke("voice_set_levels", { inputGain: audio.inputGain, outputVolume: audio.outputVolume });
+    },
+
     async disconnect() {
       ended = true;
       connectWaiter?.reject(new Error("the room was left while joining"));
-      try {
-        await hostInvoke("voice_leave", {});
-      } catch (error) {
-        console.warn("[voice] the host could not leave the room", error);
-      }
+      // Only this room's session: a newer join of the user may already be running in the host.
+      // Before the host has answered the join there is no number yet; `connect` ends it then.
+      if (session !== null) await leaveSession(session);
       unlisten?.();
       unlisten = null;
     },

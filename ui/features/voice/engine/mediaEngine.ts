@@ -9,6 +9,15 @@ export interface RoomParticipantInfo {
   speaking: boolean;
 }
 
+/** How the user's own sound is shaped, from the settings. */
+export interface AudioProcessing {
+  noiseSuppression: boolean;
+  /** microphone gain, 0..2 (1 = as captured) */
+  inputGain: number;
+  /** playback volume, 0..1 */
+  outputVolume: number;
+}
+
 export interface MediaConnectRequest {
   url: string;
   token: string;
@@ -22,6 +31,7 @@ export interface MediaConnectRequest {
   deafened: boolean;
   /** the channel whose published microphone others see muted or not; null for conversations */
   channelId: string | null;
+  audio: AudioProcessing;
 }
 
 /** What the media room tells the voice service. Every callback may arrive at any time after `connect` starts. */
@@ -56,6 +66,10 @@ export interface MediaEngine {
   stopMicrophone(): Promise<void>;
   /** deafened: no remote audio plays and none is attached for newcomers */
   setDeafened(deafened: boolean): Promise<void>;
+  /** volume 0..2 of one remote participant's voice (0: muted for this user only); kept for one not here yet */
+  setParticipantVolume(identity: string, volume: number): Promise<void>;
+  /** applies changed settings to the running room */
+  setAudioProcessing(audio: AudioProcessing): Promise<void>;
   /** remove every remote audio element, stop local tracks and leave the room; never rejects */
   disconnect(): Promise<void>;
 }

@@ -12,7 +12,7 @@ import {
   type TrackPublication,
 } from "livekit-client";
 import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
-import type { MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import type { AudioProcessing, MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
 import { startSpeakingMonitor } from "./speakingMonitor";
 
 function quality(value: RoomQuality): ConnectionQuality {
@@ -42,6 +42,11 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
   // drives playout, so the listener would hear nothing.
   const room = new Room({ dynacast: true, webAudioMix: false, adaptiveStream: false });
   const audioElements = new Map<string, HTMLMediaElement>();
+  const volumes = new Map<string, number>();
+  let outputVolume = 1;
+  // An element plays at most at full volume; louder than that would need the shared audio
+  // graph, which stays silent here (see above).
+  const elementVolume = (identity: string) => Math.min(1, Math.max(0, (volumes.get(identity) ?? 1) * outputVolume));
   let localTrack: LocalAudioTrack | null = null;
   let stopMonitor: (() => void) | null = null;
   let deafened = false;
@@ -62,6 +67,7 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
     const existing = audioElements.get(identity);
     const element = existing ? track.attach(existing) : track.attach();
     element.autoplay = true;
+    element.volume = elementVolume(identity);
     if (!existing) {
       audioElements.set(identity, element);
       if (!container.isConnected) document.body.append(container);
@@ -163,6 +169,7 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
 
     async connect(request: MediaConnectRequest) {
       deafened = request.deafened;
+      outputVolume = request.audio.outputVolume;
       await room.connect(request.url, request.token, {
         autoSubscribe: true,
         // ICE servers come from the service's configuration, never from the media server's defaults.
@@ -201,6 +208,17 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
       deafened = value;
       if (value) detachAll();
       else attachAll();
+    },
+
+    async setParticipantVolume(identity, volume) {
+      volumes.set(identity, volume);
+      const element = audioElements.get(identity);
+      if (element) element.volume = elementVolume(identity);
+    },
+
+    async setAudioProcessing(audio: AudioProcessing) {
+      outputVolume = audio.outputVolume;
+      for (const [identity, element] of audioElements) element.volume = elementVolume(identity);
     },
 
     async disconnect() {

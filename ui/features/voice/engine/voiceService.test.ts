@@ -5,13 +5,17 @@ import { translate } from "../../../lib/i18n";
 import type { VoiceJoinResult } from "../../../lib/records";
 import { channel, member, server, signInAs } from "../../../lib/stores/serverFixtures";
 import { useServerStore } from "../../../lib/stores/useServerStore";
-import { useSettingsStore } from "../../../lib/stores/useSettingsStore";
+import { defaultSettings, useSettingsStore } from "../../../lib/stores/useSettingsStore";
 import { useToastStore } from "../../../lib/stores/useToastStore";
 import { useVoiceStore } from "../../../lib/stores/useVoiceStore";
 import { FakeEngine, type FakeEngineScript } from "./fakeEngine";
 import {
+  audioProcessingChanged,
+  joinConversationVoice,
   joinVoiceChannel,
   leaveActiveVoiceSession,
+  playbackSettingsChanged,
+  playbackVolume,
   setMediaEngineFactory,
   setPushToTalkActive,
   syncServerVoiceMuteState,
@@ -72,7 +76,7 @@ beforeEach(() => {
     },
     members: { s1: [member("me"), member("ada")] },
   });
-  useSettingsStore.getState().setVoiceActivationMode("open-mic");
+  useSettingsStore.setState({ ...defaultSettings });
   useToastStore.setState({ toasts: [] });
   vi.spyOn(console, "error").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -376,5 +380,56 @@ describe("room events", () => {
     expect(me()?.isSpeaking).toBe(false);
     await toggleSelfMute();
     expect(me()?.isSpeaking).toBe(true);
+  });
+});
+
+describe("member volumes and local mutes", () => {
+  it("apply per server to the room on join, to voices arriving later, and again when changed", async () => {
+    installFakeTransport(voiceRoutes());
+    const settings = useSettingsStore.getState();
+    settings.setMemberVolume("s1", "ada", 150);
+    settings.setMemberLocallyMuted("s1", "bo", true);
+    // Another server's choices never reach this room.
+    settings.setMemberVolume("s2", "ada", 20);
+    settings.setMemberLocallyMuted("s2", "cy", true);
+    script = { remotes: [{ identity: "bo", name: "Bo", microphoneEnabled: true, speaking: false }] };
+    await joinVoiceChannel("v1");
+    const room = lastEngine();
+    expect(Object.fromEntries(room.volumes)).toEqual({ ada: 1.5, bo: 0 });
+    expect(room.connected?.audio).toEqual({ noiseSuppression: true, inputGain: 1, outputVolume: 1 });
+
+    room.events.participantJoined({ identity: "cy", name: "Cy", microphoneEnabled: true, speaking: false });
+    expect(room.volumes.get("cy")).toBe(1);
+
+    settings.setMemberLocallyMuted("s1", "bo", false);
+    settings.setMemberVolume("s1", "cy", 40);
+    await playbackSettingsChanged();
+    expect(Object.fromEntries(room.volumes)).toEqual({ ada: 1.5, bo: 1, cy: 0.4 });
+
+    settings.setNoiseSuppressionEnabled(false);
+    settings.setInputGain(150);
+    settings.setOutputVolume(50);
+    await audioProcessingChanged();
+    expect(room.audio).toEqual({ noiseSuppression: false, inputGain: 1.5, outputVolume: 0.5 });
+    expect(room.disconnects).toBe(0);
+  });
+
+  it("survive a rejoin, and a conversation call plays everyone at full volume", async () => {
+    installFakeTransport({
+      ...voiceRoutes(),
+      "POST /conversations/c1/voice/join": () => ok(answer()),
+      "POST /conversations/c1/voice/leave": () => ok(),
+    });
+    useSettingsStore.getState().setMemberLocallyMuted("s1", "ada", true);
+    await joinVoiceChannel("v1");
+    await leaveActiveVoiceSession();
+    await joinVoiceChannel("v1");
+    expect(lastEngine().volumes.get("ada")).toBe(0);
+    expect(playbackVolume("ada")).toBe(0);
+
+    await joinConversationVoice("c1");
+    expect(lastEngine().volumes.get("ada")).toBe(1);
+    expect(playbackVolume("ada")).toBe(1);
+    await leaveActiveVoiceSession();
   });
 });

@@ -8,7 +8,7 @@ import { toast } from "../../../lib/stores/useToastStore";
 import { useVoiceStore, type VoiceScope } from "../../../lib/stores/useVoiceStore";
 import { defaultMediaEngineFactory } from "./chooseEngine";
 import { microphoneShouldBeEnabled } from "./decision";
-import type { MediaEngine, MediaEngineEvents, MediaEngineFactory, RoomParticipantInfo } from "./mediaEngine";
+import type { AudioProcessing, MediaEngine, MediaEngineEvents, MediaEngineFactory, RoomParticipantInfo } from "./mediaEngine";
 import { removeVoiceResumeRecord, writeVoiceResumeRecord, type VoiceResumeRecord } from "./resumeRecord";
 
 /** What the voice service keeps between operations; one per application. */
@@ -113,6 +113,59 @@ function participantFromRoom(info: RoomParticipantInfo): VoiceParticipant {
   };
 }
 
+// ---- playback and processing settings --------------------------------------------------------
+
+/**
+ * How loud one person plays for this user, 0..2: 0 when muted for this user only in the
+ * connected channel's server, else that server's stored volume for them (100 = 1). Local mutes
+ * and volumes belong to servers; conversation calls play everyone at 1.
+ */
+export function playbackVolume(userId: string): number {
+  const s = voice();
+  if (s.activeScope !== "channel") return 1;
+  const serverId = serverOfChannel(s.activeChannelId);
+  if (!serverId) return 1;
+  const settings = useSettingsStore.getState();
+  if (settings.localMutedUsersByServer[serverId]?.includes(userId)) return 0;
+  const volume = settings.memberVolumesByServer[serverId]?.[userId];
+  return volume === undefined ? 1 : volume / 100;
+}
+
+function audioProcessing(): AudioProcessing {
+  const settings = useSettingsStore.getState();
+  const fraction = (value: number, max: number) => (Number.isFinite(value) ? Math.min(max, Math.max(0, value / 100)) : 1);
+  return {
+    noiseSuppression: settings.noiseSuppressionEnabled,
+    inputGain: fraction(settings.inputGain, 2),
+    outputVolume: fraction(settings.outputVolume, 1),
+  };
+}
+
+function applyPlaybackVolume(room: MediaEngine, userId: string): void {
+  if (userId === state.localIdentity || isOwnEcho(userId)) return;
+  room.setParticipantVolume(userId, playbackVolume(userId)).catch((error: unknown) => {
+    console.warn("[voice] setting a participant's volume failed", error);
+  });
+}
+
+/** Local mutes or member volumes changed: every remote voice of the room gets its volume again. */
+export async function playbackSettingsChanged(): Promise<void> {
+  const room = state.currentRoom;
+  if (!room) return;
+  for (const p of voice().participants) applyPlaybackVolume(room, p.userId);
+}
+
+/** Noise suppression or a level changed: the running room follows at once. */
+export async function audioProcessingChanged(): Promise<void> {
+  const room = state.currentRoom;
+  if (!room) return;
+  try {
+    await room.setAudioProcessing(audioProcessing());
+  } catch (error) {
+    console.error("[voice] applying the audio settings failed", error);
+  }
+}
+
 // ---- microphone ----------------------------------------------------------------------------
 
 function microphoneDecision(): boolean {
@@ -183,6 +236,7 @@ function roomEvents(owner: () => MediaEngine | null): MediaEngineEvents {
     participantJoined(info) {
       if (!current() || isOwnEcho(info.identity)) return;
       voice().addParticipant(participantFromRoom(info));
+      applyPlaybackVolume(state.currentRoom!, info.identity);
     },
     participantLeft(identity) {
       if (!current() || isOwnEcho(identity)) return;
@@ -299,6 +353,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
       microphoneEnabled: caps.canPublishMicrophone && microphoneDecision(),
       deafened: voice().isDeafened,
       channelId: scope === "channel" ? roomId : null,
+      audio: audioProcessing(),
     });
     check();
     writeVoiceResumeRecord({ scope, roomId, serverId });
@@ -341,6 +396,8 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
     for (const info of room.remoteParticipants()) {
       if (!isOwnEcho(info.identity)) voice().addParticipant(participantFromRoom(info));
     }
+    // Everyone the room or the service lists, so a volume holds also for whoever's voice arrives later.
+    for (const p of voice().participants) applyPlaybackVolume(room, p.userId);
   } catch (error) {
     // A join overtaken by a leave or another join fails in whatever way its room gives up
     // (the desktop host's rejects as "left while joining"); it is superseded all the same, and
