@@ -1,15 +1,18 @@
-import type { MouseEvent } from "react";
+import { useState, type MouseEvent } from "react";
 import { useI18n } from "../../../lib/i18n";
 import type { ServerMember, VoiceParticipant } from "../../../lib/records";
 import { useAuthStore } from "../../../lib/stores/useAuthStore";
+import { useSettingsStore } from "../../../lib/stores/useSettingsStore";
 import { useUserPopoutStore } from "../../../lib/stores/useUserPopoutStore";
 import { useVoiceStore } from "../../../lib/stores/useVoiceStore";
+import { VoiceOccupantMenu } from "./VoiceOccupantMenu";
 
 const EMPTY: never[] = [];
+const NO_USERS: readonly string[] = [];
 
-/** Speaking, unmuted occupants first; everyone else keeps their order. */
-export function orderOccupants(list: readonly VoiceParticipant[]): VoiceParticipant[] {
-  const speaking = list.filter((p) => p.isSpeaking && !p.isMuted);
+/** Speaking, unmuted occupants whom the user has not muted for themself first; everyone else keeps their order. */
+export function orderOccupants(list: readonly VoiceParticipant[], locallyMuted: readonly string[] = NO_USERS): VoiceParticipant[] {
+  const speaking = list.filter((p) => p.isSpeaking && !p.isMuted && !locallyMuted.includes(p.userId));
   return [...speaking, ...list.filter((p) => !speaking.includes(p))];
 }
 
@@ -22,11 +25,13 @@ export function VoiceOccupants({ serverId, channelId, members }: { serverId: str
   const deafened = useVoiceStore((s) => s.isDeafened);
   const sharing = useVoiceStore((s) => s.activeScreenShareUserId);
   const self = useAuthStore((s) => s.user);
-  const occupants = orderOccupants(connected ? live : listed);
+  const locallyMuted = useSettingsStore((s) => s.localMutedUsersByServer[serverId] ?? NO_USERS);
+  const [menu, setMenu] = useState<{ userId: string; name: string; x: number; y: number; anchor: DOMRect } | null>(null);
+  const occupants = orderOccupants(connected ? live : listed, locallyMuted);
   if (occupants.length === 0) return null;
 
-  const open = (event: MouseEvent<HTMLElement>, userId: string) => {
-    const rect = event.currentTarget.getBoundingClientRect();
+  const open = (event: MouseEvent<HTMLElement>, userId: string) => openProfile(event.currentTarget.getBoundingClientRect(), userId);
+  const openProfile = (rect: DOMRect, userId: string) => {
     useUserPopoutStore.getState().openPopout({
       userId,
       serverId,
@@ -42,13 +47,28 @@ export function VoiceOccupants({ serverId, channelId, members }: { serverId: str
         const isSelf = p.userId === self?.id;
         const avatar = p.avatarUrl ?? member?.avatarUrl ?? (isSelf ? self?.avatarUrl : null) ?? null;
         const micTitle = member?.isMuted ? t("channelSidebar.voice.serverMuted") : p.isMuted ? t("channelSidebar.voice.micOff") : null;
+        const mutedForMe = locallyMuted.includes(p.userId);
         return (
           <li key={p.userId}>
             <div
-              className={connected && p.isSpeaking && !p.isMuted ? "voice-occupant is-speaking" : "voice-occupant"}
+              className={connected && p.isSpeaking && !p.isMuted && !mutedForMe ? "voice-occupant is-speaking" : "voice-occupant"}
               role={member ? "button" : undefined}
               tabIndex={member ? 0 : undefined}
               onClick={member ? (event) => open(event, p.userId) : undefined}
+              onContextMenu={
+                member
+                  ? (event) => {
+                      event.preventDefault();
+                      setMenu({
+                        userId: p.userId,
+                        name: p.displayName,
+                        x: event.clientX,
+                        y: event.clientY,
+                        anchor: event.currentTarget.getBoundingClientRect(),
+                      });
+                    }
+                  : undefined
+              }
               onKeyDown={
                 member
                   ? (event) => {
@@ -83,6 +103,11 @@ export function VoiceOccupants({ serverId, channelId, members }: { serverId: str
                   🎙̸
                 </span>
               )}
+              {connected && mutedForMe && (
+                <span className="occupant-icon" title={t("channelSidebar.voice.localMutedTitle")} aria-label={t("channelSidebar.voice.localMutedTitle")}>
+                  🔈̸
+                </span>
+              )}
               {connected && isSelf && deafened && (
                 <span className="occupant-icon" title={t("channelSidebar.voice.selfDeafened")} aria-label={t("channelSidebar.voice.selfDeafened")}>
                   🔇
@@ -92,6 +117,17 @@ export function VoiceOccupants({ serverId, channelId, members }: { serverId: str
           </li>
         );
       })}
+      {menu && (
+        <VoiceOccupantMenu
+          serverId={serverId}
+          userId={menu.userId}
+          name={menu.name}
+          isSelf={menu.userId === self?.id}
+          pointer={{ x: menu.x, y: menu.y }}
+          onOpenProfile={() => openProfile(menu.anchor, menu.userId)}
+          onClose={() => setMenu(null)}
+        />
+      )}
     </ul>
   );
 }
