@@ -1,16 +1,19 @@
 // Direct and group conversations among several people in their own browser contexts against
 // the real service: a direct line opened from a shared server's member, live chat, a group
 // made, renamed and grown, an invite card that joins a server, and a block that refuses the
-// next message with its own text.
-import type { Page } from "playwright-core";
-import { describe, expect, it } from "vitest";
-import { translateIn } from "../lib/i18n";
-import { newAccount } from "./support/accounts";
+// next message with its own text. Then a call in a direct conversation through a real LiveKit
+// server (inside the loopback-only namespace), heard on both sides.
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { loadLanguage, localeTags, translateIn } from "../lib/i18n";
+import { newAccount, type TestAccount } from "./support/accounts";
 import { apiCall, apiUser, sharedServer, type ApiUser } from "./support/api";
+import { receivedAudioLevel, recordPeerConnections, toneFile } from "./support/audio";
+import { launchBrowser, voiceBrowserArgs } from "./support/browser";
+import { startVoiceService } from "./support/livekit";
 import { usePeople } from "./support/people";
 
 const t = translateIn("en");
-const people = usePeople();
 const TIMEOUT = 15_000;
 
 async function befriend(origin: string, a: ApiUser, b: ApiUser): Promise<void> {
@@ -40,6 +43,8 @@ async function openConversation(page: Page, title: string): Promise<void> {
 }
 
 describe("conversations", () => {
+  const people = usePeople();
+
   it("a direct line from a member, a group that grows, an invite card and a block", async () => {
     const origin = people.service.origin;
     const ada = await apiUser(origin, newAccount("ada"));
@@ -116,5 +121,69 @@ describe("conversations", () => {
     await toast(adaPage, t("errors.api.messages.direct_message_blocked"));
     await expect.poll(() => composer(adaPage).inputValue(), { timeout: TIMEOUT }).toBe("are you there?");
     expect(await history(berkPage).getByText("are you there?").count()).toBe(0);
+  });
+});
+
+describe("a call in a direct conversation", () => {
+  let voice: Awaited<ReturnType<typeof startVoiceService>> | undefined;
+  let browser: Browser | undefined;
+  let tone: Awaited<ReturnType<typeof toneFile>> | undefined;
+  const contexts: BrowserContext[] = [];
+
+  beforeAll(async () => {
+    await loadLanguage("en");
+    tone = await toneFile();
+    voice = await startVoiceService({ webRoot: true });
+    browser = await launchBrowser([...voiceBrowserArgs, `--use-file-for-fake-audio-capture=${tone.file}`]);
+  });
+  afterEach(async () => {
+    await Promise.all(contexts.splice(0).map((c) => c.close()));
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await voice?.stop();
+    await tone?.remove();
+  });
+
+  async function signIn(account: TestAccount): Promise<Page> {
+    const context = await browser!.newContext({ locale: localeTags.en, viewport: { width: 1280, height: 860 } });
+    contexts.push(context);
+    const page = await context.newPage();
+    await page.addInitScript(recordPeerConnections);
+    await page.goto(voice!.service.origin);
+    await page.getByRole("textbox", { name: t("login.field.identifier") }).fill(account.username);
+    await page.getByLabel(t("login.field.password")).fill(account.password);
+    await page.getByRole("button", { name: t("login.submit.login") }).click();
+    await page.getByRole("navigation", { name: t("serverSidebar.dockLabel") }).waitFor();
+    return page;
+  }
+
+  it("Ada calls Berk, Berk is told and joins, and each hears the other", async () => {
+    const origin = voice!.service.origin;
+    const ada = await apiUser(origin, newAccount("ada"));
+    const berk = await apiUser(origin, newAccount("berk"));
+    await befriend(origin, ada, berk);
+    await apiCall(origin, ada, "POST", `/conversations/direct/${berk.userId}`);
+    const [adaPage, berkPage] = await Promise.all([signIn(ada.account), signIn(berk.account)]);
+    await goHome(adaPage);
+    await goHome(berkPage);
+    await openConversation(adaPage, berk.account.displayName);
+    await openConversation(berkPage, ada.account.displayName);
+
+    await adaPage.getByRole("button", { name: t("social.actions.call"), exact: true }).click();
+    await toast(adaPage, t("social.conversationCenter.directCallSent"));
+    await toast(berkPage, t("signalr.voicePingInvite", { actor: ada.account.displayName, label: t("signalr.voicePingDefaultLabel") }));
+    // The call shows on Berk's side with Ada in it before he joins.
+    await berkPage.getByText(t("social.inbox.inVoiceCount", { count: 1 })).first().waitFor({ timeout: TIMEOUT });
+
+    await berkPage.getByRole("button", { name: t("social.actions.join"), exact: true }).click();
+    await berkPage.getByRole("button", { name: t("social.actions.leave"), exact: true }).waitFor({ timeout: TIMEOUT });
+    await adaPage.getByText(t("social.inbox.inVoiceCount", { count: 2 })).first().waitFor({ timeout: TIMEOUT });
+
+    await expect.poll(() => receivedAudioLevel(adaPage), { timeout: 20_000 }).toBeGreaterThan(0.001);
+    await expect.poll(() => receivedAudioLevel(berkPage), { timeout: 20_000 }).toBeGreaterThan(0.001);
+
+    await berkPage.getByRole("button", { name: t("social.actions.leave"), exact: true }).click();
+    await adaPage.getByText(t("social.inbox.inVoiceCount", { count: 1 })).first().waitFor({ timeout: TIMEOUT });
   });
 });
