@@ -389,6 +389,8 @@ Reply send_message(Services& s, const RequestContext& ctx) {
       out.notifications.push_back(store_notification(session, draft, now));
     }
     out.events.push_back({members, contract::hub_event::ConversationMessageCreated, message});
+    // The summaries' last message and order changed for everyone in it.
+    out.events.push_back({members, contract::hub_event::ConversationUpdated, json{{"conversationId", row.id}}});
     tx.commit();
   }
   out.send(s);
