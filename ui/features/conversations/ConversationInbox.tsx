@@ -144,12 +144,10 @@ function InboxEntry({ summary, title, selected, unread, inVoice }: EntryProps) {
           {avatarText(summary, title)}
         </span>
         <span className="inbox-entry-body">
-          <span className="inbox-entry-head">
-            <span className="inbox-entry-title">{title}</span>
-            <span className="inbox-entry-time">{shortTime(conversationActivityTime(summary))}</span>
-          </span>
+          <span className="inbox-entry-title">{title}</span>
           <span className="inbox-entry-meta">
             <span>{summary.type === "group" ? t("social.inbox.groupLabel") : t("social.inbox.directLabel")}</span>
+            <span className="inbox-entry-time">{shortTime(conversationActivityTime(summary))}</span>
             {inVoice > 0 && <span className="chip is-live">{t("social.inbox.inVoiceCount", { count: inVoice })}</span>}
             {unread > 0 && (
               <span className="inbox-unread">
