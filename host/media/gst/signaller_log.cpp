@@ -51,7 +51,9 @@ void start_reading() {
     Watches& w = watches();
     const char* requested = std::getenv("GST_DEBUG");
     w.show_signaller_debug = requested && std::strstr(requested, "signaller");
-    w.forwarding = gst_debug_remove_log_function(gst_debug_log_default) > 0;
+    // A debug file named in the environment belongs to the default output's own data, which
+    // cannot be passed on: the default then stays as it is and also shows the signaller's lines.
+    if (!std::getenv("GST_DEBUG_FILE")) w.forwarding = gst_debug_remove_log_function(gst_debug_log_default) > 0;
     gst_debug_add_log_function(read_line, nullptr, nullptr);
     gst_debug_set_active(TRUE);
     if (!w.show_signaller_debug) gst_debug_set_threshold_for_name(category_name, GST_LEVEL_DEBUG);
