@@ -144,6 +144,28 @@ describe("joining a voice channel", () => {
     expect(sessionStorage.getItem(VOICE_RESUME_STORAGE_KEY)).not.toBeNull();
   });
 
+  it("a click on the channel while its leave is still on its way joins it again once the leave ends", async () => {
+    let finishLeave: () => void = () => undefined;
+    const transport = installFakeTransport(
+      voiceRoutes({ "POST /channels/v1/voice/leave": () => new Promise<Reply>((resolve) => (finishLeave = () => resolve(ok()))) }),
+    );
+    await joinVoiceChannel("v1");
+    const leaving = leaveActiveVoiceSession();
+    const rejoining = joinVoiceChannel("v1");
+    await vi.waitFor(() => expect(transport.count("POST", "/channels/v1/voice/leave")).toBe(1));
+    finishLeave();
+    await Promise.all([leaving, rejoining]);
+
+    expect(transport.seen.map((r) => `${r.method} ${r.path}`)).toEqual([
+      "POST /channels/v1/voice/join",
+      "POST /channels/v1/voice/leave",
+      "POST /channels/v1/voice/join",
+    ]);
+    expect(voice().activeChannelId).toBe("v1");
+    expect(voice().room).toBe(engines[1]);
+    expect(toasts()).toEqual([]);
+  });
+
   it("a second click on the joined channel sends nothing; another channel is left before it is joined", async () => {
     const transport = installFakeTransport(voiceRoutes());
     await joinVoiceChannel("v1");

@@ -29,6 +29,11 @@ interface VoiceEngineState {
   localSpeakingHeard: boolean;
   /** bumped by every join and leave, so that a join overtaken by another operation stops */
   attempt: number;
+  /**
+   * a leave still on its way; until it ends the store still shows the room being left, so a
+   * click on that same channel must wait for it rather than count as "already there"
+   */
+  pendingLeave: Promise<void> | null;
 }
 
 const state: VoiceEngineState = {
@@ -41,6 +46,7 @@ const state: VoiceEngineState = {
   pushToTalkPressed: false,
   localSpeakingHeard: false,
   attempt: 0,
+  pendingLeave: null,
 };
 
 let engineFactory: MediaEngineFactory = defaultMediaEngineFactory;
@@ -306,6 +312,7 @@ function activeRoomId(scope: VoiceScope): string | null {
 }
 
 async function join(scope: VoiceScope, roomId: string): Promise<void> {
+  if (state.pendingLeave) await state.pendingLeave;
   const before = voice();
   if (before.activeScope === scope && activeRoomId(scope) === roomId) return;
   if (state.currentRoom || before.activeScope !== null) await leaveActiveVoiceSession();
@@ -433,7 +440,17 @@ export function joinConversationVoice(conversationId: string): Promise<void> {
 }
 
 /** Leaves whatever room is active; the service is told, but its answer never holds the leave up. */
-export async function leaveActiveVoiceSession(): Promise<void> {
+export function leaveActiveVoiceSession(): Promise<void> {
+  const leaving = leave();
+  state.pendingLeave = leaving;
+  const done = () => {
+    if (state.pendingLeave === leaving) state.pendingLeave = null;
+  };
+  leaving.then(done, done);
+  return leaving;
+}
+
+async function leave(): Promise<void> {
   state.attempt += 1;
   const s = voice();
   const scope = s.activeScope;
