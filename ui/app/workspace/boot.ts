@@ -6,6 +6,7 @@ import { useConversationStore } from "../../lib/stores/useConversationStore";
 import { useNotificationStore } from "../../lib/stores/useNotificationStore";
 import { useServerStore } from "../../lib/stores/useServerStore";
 import { refreshFriendsOverview } from "../../features/social";
+import { refreshConversationVoiceParticipants } from "../../features/voice";
 
 const emptyCenter = (): NotificationCenterSnapshot => ({ notifications: [], channelTagCounts: {}, unreadCount: 0 });
 
@@ -18,6 +19,8 @@ async function loadConversations(): Promise<void> {
     list = [];
   }
   useConversationStore.getState().setConversationSummaries(list);
+  // Who is in each conversation's call, each asked on its own; a failure leaves that list empty.
+  for (const summary of list) void refreshConversationVoiceParticipants(summary.id);
 }
 
 /** What the boot starts: the live connection and the servers feature's opening of a server. */
