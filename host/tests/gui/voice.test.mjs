@@ -61,7 +61,7 @@ function receivedInBrowser(page) {
   });
 }
 
-test("the window and a browser talk in one voice channel; the window's mute and a server mute silence it for the browser", { timeout: 180000 }, async () => {
+test("the window and a browser talk in one voice channel: mutes show on both sides, a local mute is the window's alone, a quick rejoin works, a server mute holds", { timeout: 180000 }, async () => {
   const admin = { username: "voice_admin", displayName: "Voice Admin", email: "voice-admin@example.test", password: "correct horse 7" };
   const me = { username: "window_voice", displayName: "Window Voice", email: "window-voice@example.test", password: "correct horse 8" };
   const adminSession = await service.signedUp(admin);
@@ -107,6 +107,47 @@ test("the window and a browser talk in one voice channel; the window's mute and 
     await windowCard.locator(".voice-card-state", { hasText: "Microphone off" }).waitFor({ timeout: 20000 });
     await session.click('.user-dock button[aria-label="Mikrofonu aç"]');
     await waitFor("the window heard again", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 20000 });
+
+    // The browser user's own mute reaches the window from the media server, as in any client.
+    const adminCardInWindow = (state) => session.execute(
+      `return [...document.querySelectorAll('section.voice-stage li.voice-card')].some((c) => c.textContent.includes('Voice Admin') && c.textContent.includes(${JSON.stringify(state)}));`);
+    await page.locator(".user-dock").getByRole("button", { name: "Mikrofonu kapat" }).click();
+    await waitFor("the browser's mute shown in the window", () => adminCardInWindow("Mikrofon kapalı"), { timeoutMs: 20000 });
+    await page.locator(".user-dock").getByRole("button", { name: "Mikrofonu aç" }).click();
+    await waitFor("the browser's microphone open again in the window", async () => !(await adminCardInWindow("Mikrofon kapalı")), { timeoutMs: 20000 });
+    await waitFor("the browser heard again in the window", async () => (await sound.speakerLevel()) > 0.02, { timeoutMs: 20000 });
+
+    // Muted only for the window's user, from the occupant's menu: the window's speaker goes
+    // quiet while the browser keeps hearing the window; undone, the voice comes back.
+    const occupantMenu = () => session.execute(`
+      const row = [...document.querySelectorAll('.voice-occupant')].find((r) => r.textContent.includes('Voice Admin'));
+      if (!row) return false;
+      row.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: 40, clientY: 40 }));
+      return true;`);
+    const toggleLocalMute = async () => {
+      await waitFor("the occupant's menu", occupantMenu);
+      await waitFor("the local mute toggle", () => session.execute(
+        "const item = document.querySelector('.voice-occupant-menu [role=menuitemcheckbox]'); if (item) item.click(); return !!item;"));
+    };
+    await toggleLocalMute();
+    await waitFor("the locally muted voice silent in the window", async () => (await sound.speakerLevel()) < 0.005, { timeoutMs: 20000 });
+    assert.ok((await receivedInBrowser(page)) > 0.05, "a local mute in the window silenced the window for the browser");
+    await session.execute("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' })); return true;");
+    await toggleLocalMute();
+    await waitFor("the voice back after the local mute", async () => (await sound.speakerLevel()) > 0.02, { timeoutMs: 20000 });
+
+    // Leaving and joining again at once: the window is back in the room, heard and hearing.
+    // Leave and the click on the channel come in one go, before the leave has ended.
+    await session.execute(`
+      document.querySelector('.user-dock button[aria-label="Ses kanalından ayrıl"]').click();
+      [...document.querySelectorAll('[role=treeitem]')].find((r) => r.textContent.includes('Lounge')).click();
+      return true;`);
+    await waitFor("the window connected again", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu kapat\"]');"), { timeoutMs: 30000 });
+    await waitFor("the rejoined window heard in the browser", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 30000 });
+    await waitFor("the browser's voice received by the rejoined window", () => session.execute(
+      "return [...document.querySelectorAll('section.voice-stage li.voice-card')].some((c) => c.textContent.includes('Voice Admin') && c.classList.contains('is-speaking'));"), { timeoutMs: 30000 });
+    await waitFor("the browser heard in the rejoined window", async () => (await sound.speakerLevel()) > 0.02, { timeoutMs: 30000 });
+    assert.equal(await session.execute("return document.querySelectorAll('.toast.is-error, [role=alert]').length;"), 0, "the rejoin showed an error");
 
     // A server mute by the administrator holds at the media server, whatever the window does.
     await service.api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: true }, adminSession.token);
