@@ -175,6 +175,26 @@ describe("a voice channel shared by two people", () => {
     await adaPage.locator(".user-dock").getByRole("button", { name: "Sesi aç" }).click();
     await expect.poll(() => audioElements(adaPage)).toBe(1);
     await expect.poll(() => card(boPage, adaName).locator(".voice-card-note").textContent()).toBe("Ses hattı açık");
+
+    // Ada mutes Bo only for herself from his entry in the channel tree: his voice plays at
+    // nothing for her, his card says so, and Bo still hears Ada. Undone, he plays again.
+    const boAudio = () => adaPage.locator("[data-voice-audio] audio").evaluate((el: HTMLAudioElement) => el.volume);
+    await adaPage.locator(".voice-occupant", { hasText: boName }).click({ button: "right" });
+    const menu = adaPage.getByRole("menu", { name: boName });
+    await menu.getByRole("menuitemcheckbox", { name: /Mute only for me/ }).click();
+    await expect.poll(boAudio).toBe(0);
+    await card(adaPage, boName).getByText("Locally muted").waitFor();
+    await adaPage.getByText(`${boName} is now muted only for you`).waitFor();
+    await expect.poll(() => receivedAudioLevel(boPage), { timeout: 20_000 }).toBeGreaterThan(0.001);
+    expect(await boPage.locator("[data-voice-audio] audio").evaluate((el: HTMLAudioElement) => el.volume)).toBe(1);
+    await menu.getByRole("slider", { name: "User volume" }).evaluate((el: HTMLInputElement) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(el, "50");
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await menu.getByRole("menuitemcheckbox", { name: /Mute only for me/ }).click();
+    await expect.poll(boAudio).toBe(0.5);
+    await adaPage.keyboard.press("Escape");
+    await expect.poll(() => menu.count()).toBe(0);
   });
 
   it("a reload rejoins the room; leaving ends it for good", async () => {
