@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "domain/common/json_values.hpp"
 #include "domain/friends/relationships.hpp"
 #include "domain/friends/social_records.hpp"
 #include "http/api_error.hpp"
@@ -13,7 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-json conversation_nullable(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
 // Every conversation message query reads these columns, so one reader builds the record.
 constexpr const char* kConversationMessageSelect =
@@ -33,10 +33,10 @@ json read_conversation_message(store::Statement& st) {
           {"authorId", st.text(3)},
           {"authorUsername", st.text(4)},
           {"authorDisplayName", st.text(5)},
-          {"authorAvatarUrl", conversation_nullable(st.optional_text(6))},
+          {"authorAvatarUrl", text_or_null(st.optional_text(6))},
           {"content", deleted ? std::string() : st.text(7)},
           {"createdAt", st.text(9)},
-          {"editedAt", conversation_nullable(st.optional_text(10))},
+          {"editedAt", text_or_null(st.optional_text(10))},
           {"isDeleted", deleted},
           {"replyTo", nullptr},
           {"attachments", json::array()},
@@ -120,7 +120,7 @@ json conversation_summary_json(store::Session& session, const ConversationRow& r
   }
   return {{"id", row.id},
           {"type", row.type},
-          {"name", conversation_nullable(conversation_label(row))},
+          {"name", text_or_null(conversation_label(row))},
           {"members", members},
           {"lastMessage", last},
           {"lastMessageAt", last_at},

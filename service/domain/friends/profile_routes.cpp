@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "domain/common/json_values.hpp"
 #include "domain/conversations/conversations.hpp"
 #include "domain/common/validation.hpp"
 #include "domain/friends/friends.hpp"
@@ -26,7 +27,6 @@ UserRow load_user(store::Session& session, const RequestContext& ctx) {
   return *user;
 }
 
-json nullable(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
 // Servers both users are members of; for oneself, one's own servers.
 json mutual_servers(store::Session& session, const std::string& me, const std::string& other) {
@@ -39,7 +39,7 @@ json mutual_servers(store::Session& session, const std::string& me, const std::s
   while (st.step()) rows.emplace_back(st.text(0), st.text(1), st.optional_text(2));
   auto list = json::array();
   for (const auto& [id, name, icon] : rows) {
-    list.push_back({{"serverId", id}, {"name", name}, {"iconUrl", nullable(icon)}, {"memberCount", member_count(session, id)}});
+    list.push_back({{"serverId", id}, {"name", name}, {"iconUrl", text_or_null(icon)}, {"memberCount", member_count(session, id)}});
   }
   return list;
 }
@@ -63,7 +63,7 @@ json mutual_friends(store::Session& session, const std::string& me, const std::s
     list.push_back({{"userId", user.id},
                     {"username", user.username},
                     {"displayName", user.display_name},
-                    {"avatarUrl", nullable(user.avatar_url)}});
+                    {"avatarUrl", text_or_null(user.avatar_url)}});
   }
   return list;
 }
@@ -81,8 +81,8 @@ json profile_summary(Services& s, const RequestContext& ctx) {
   profile["isBot"] = user.is_bot;
   profile["isCurrentUser"] = self;
   profile["isFriend"] = is_friend;
-  profile["friendsSince"] = is_friend ? nullable(friendship->responded_at) : json(nullptr);
-  profile["directConversationId"] = self ? json(nullptr) : nullable(direct_conversation_between(session, me, user.id));
+  profile["friendsSince"] = is_friend ? text_or_null(friendship->responded_at) : json(nullptr);
+  profile["directConversationId"] = self ? json(nullptr) : text_or_null(direct_conversation_between(session, me, user.id));
   profile["mutualServers"] = mutual_servers(session, me, user.id);
   profile["mutualFriends"] = mutual_friends(session, me, user.id);
   return profile;

@@ -1,12 +1,11 @@
 #include "domain/friends/social_records.hpp"
 
+#include "domain/common/json_values.hpp"
+
 namespace quorvel::domain {
 
 namespace {
 
-nlohmann::json nullable(const std::optional<std::string>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
 
 }  // namespace
 
@@ -27,15 +26,15 @@ nlohmann::json user_summary_json(const UserRow& user, const hub::Presence& prese
   return {{"userId", user.id},
           {"username", user.username},
           {"displayName", user.display_name},
-          {"avatarUrl", nullable(user.avatar_url)},
+          {"avatarUrl", text_or_null(user.avatar_url)},
           {"status", presence.shown_status(user.id, user.status)}};
 }
 
 nlohmann::json friend_json(const UserRow& other, const FriendshipRow& row, const hub::Presence& presence,
                            const std::optional<std::string>& direct_conversation_id) {
   auto entry = user_summary_json(other, presence);
-  entry["directConversationId"] = nullable(direct_conversation_id);
-  entry["friendsSince"] = nullable(row.responded_at);
+  entry["directConversationId"] = text_or_null(direct_conversation_id);
+  entry["friendsSince"] = text_or_null(row.responded_at);
   return entry;
 }
 
@@ -47,7 +46,7 @@ nlohmann::json blocked_user_json(const UserRow& other, const std::string& blocke
   return {{"userId", other.id},
           {"username", other.username},
           {"displayName", other.display_name},
-          {"avatarUrl", nullable(other.avatar_url)},
+          {"avatarUrl", text_or_null(other.avatar_url)},
           {"blockedAt", blocked_at}};
 }
 

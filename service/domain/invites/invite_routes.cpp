@@ -1,6 +1,7 @@
 #include <sodium.h>
 
 #include "domain/common/crypto.hpp"
+#include "domain/common/json_values.hpp"
 #include "domain/servers/member_access.hpp"
 #include "domain/servers/server_domain.hpp"
 #include "domain/servers/servers.hpp"
@@ -29,7 +30,6 @@ std::string new_invite_code() {
   return code;
 }
 
-json nullable_text(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 json nullable_number(const std::optional<std::int64_t>& value) { return value ? json(*value) : json(nullptr); }
 
 std::optional<std::int64_t> whole_number(const json& body, const char* member, const char* code, const char* message) {
@@ -74,7 +74,7 @@ json invite_json(const InviteRow& row) {
   return {{"id", row.id},
           {"code", row.code},
           {"createdAt", row.created_at},
-          {"expiresAt", nullable_text(row.expires_at)},
+          {"expiresAt", text_or_null(row.expires_at)},
           {"maxUses", nullable_number(row.max_uses)},
           {"useCount", row.use_count},
           {"creatorDisplayName", row.creator_display_name}};
@@ -142,9 +142,9 @@ json preview_invite(Services& s, const RequestContext& ctx) {
   if (!server) throw ApiError(404, "invites.server_not_found", "The server behind this invite could not be found.");
   return {{"serverId", server->id},
           {"serverName", server->name},
-          {"serverIconUrl", nullable_text(server->icon_url)},
+          {"serverIconUrl", text_or_null(server->icon_url)},
           {"memberCount", member_count(session, server->id)},
-          {"expiresAt", nullable_text(invite->expires_at)},
+          {"expiresAt", text_or_null(invite->expires_at)},
           {"maxUses", nullable_number(invite->max_uses)},
           {"useCount", invite->use_count}};
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "domain/common/json_values.hpp"
 #include "domain/common/validation.hpp"
 #include "http/api_error.hpp"
 
@@ -12,7 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-json nullable(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
 // Every message query reads these columns, so one reader builds the record.
 constexpr const char* kMessageSelect =
@@ -31,7 +31,7 @@ json read_message(store::Statement& st) {
         {"id", st.text(13)},
         {"authorId", st.text(14)},
         {"authorDisplayName", st.text(15)},
-        {"authorAvatarUrl", nullable(st.optional_text(16))},
+        {"authorAvatarUrl", text_or_null(st.optional_text(16))},
         {"content", reply_deleted ? std::string() : st.text(17)},
         {"isDeleted", reply_deleted},
     };
@@ -47,15 +47,15 @@ json read_message(store::Statement& st) {
       {"authorId", st.text(3)},
       {"authorUsername", st.text(4)},
       {"authorDisplayName", st.text(5)},
-      {"authorAvatarUrl", nullable(st.optional_text(6))},
+      {"authorAvatarUrl", text_or_null(st.optional_text(6))},
       {"content", deleted ? std::string() : st.text(7)},
       {"createdAt", st.text(9)},
-      {"editedAt", nullable(st.optional_text(10))},
+      {"editedAt", text_or_null(st.optional_text(10))},
       {"isDeleted", deleted},
       {"replyTo", reply},
       {"attachments", json::array()},
       {"reactions", json::array()},
-      {"pinnedAt", deleted ? json(nullptr) : nullable(st.optional_text(12))},
+      {"pinnedAt", deleted ? json(nullptr) : text_or_null(st.optional_text(12))},
       {"linkPreview", preview},
   };
 }
@@ -112,7 +112,7 @@ void ChannelAccess::require_not_blocked(const std::string& now) const {
   // Both times are written as ISO 8601 UTC text of the same shape, so text order is time order.
   if (text_muted || (timed_out_until && *timed_out_until > now)) {
     throw http::ApiError(403, "messages.send_blocked", "Your ability to send messages is restricted.",
-                         {{"isTextMuted", text_muted}, {"timedOutUntil", nullable(timed_out_until)}});
+                         {{"isTextMuted", text_muted}, {"timedOutUntil", text_or_null(timed_out_until)}});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "contract/hub_names.hpp"
 #include "domain/common/crypto.hpp"
+#include "domain/common/json_values.hpp"
 #include "domain/servers/server_domain.hpp"
 
 namespace quorvel::domain {
@@ -17,7 +18,6 @@ using nlohmann::json;
 constexpr int kListLimit = 200;
 constexpr std::size_t kMaxIdsPerRequest = 500;
 
-json nullable(const std::optional<std::string>& value) { return value ? json(*value) : json(nullptr); }
 
 constexpr const char* kNotificationSelect =
     "SELECT n.id, n.type, n.actor_id, a.display_name, a.avatar_url, n.friendship_id, n.server_id, s.name, "
@@ -29,27 +29,27 @@ constexpr const char* kNotificationSelect =
 json read_notification(store::Statement& st) {
   json actor = nullptr;
   if (!st.is_null(2) && !st.is_null(3)) {
-    actor = {{"userId", st.text(2)}, {"displayName", st.text(3)}, {"avatarUrl", nullable(st.optional_text(4))}};
+    actor = {{"userId", st.text(2)}, {"displayName", st.text(3)}, {"avatarUrl", text_or_null(st.optional_text(4))}};
   }
   return {
       {"id", st.text(0)},
       {"type", st.text(1)},
       {"actor", actor},
-      {"friendshipId", nullable(st.optional_text(5))},
-      {"serverId", nullable(st.optional_text(6))},
-      {"serverName", nullable(st.optional_text(7))},
-      {"channelId", nullable(st.optional_text(8))},
-      {"channelName", nullable(st.optional_text(9))},
-      {"messageId", nullable(st.optional_text(10))},
-      {"conversationId", nullable(st.optional_text(11))},
+      {"friendshipId", text_or_null(st.optional_text(5))},
+      {"serverId", text_or_null(st.optional_text(6))},
+      {"serverName", text_or_null(st.optional_text(7))},
+      {"channelId", text_or_null(st.optional_text(8))},
+      {"channelName", text_or_null(st.optional_text(9))},
+      {"messageId", text_or_null(st.optional_text(10))},
+      {"conversationId", text_or_null(st.optional_text(11))},
       // A group's current name; direct conversations and unnamed groups have none.
-      {"conversationName", nullable(st.optional_text(17))},
-      {"conversationMessageId", nullable(st.optional_text(12))},
-      {"title", nullable(st.optional_text(13))},
-      {"body", nullable(st.optional_text(14))},
+      {"conversationName", text_or_null(st.optional_text(17))},
+      {"conversationMessageId", text_or_null(st.optional_text(12))},
+      {"title", text_or_null(st.optional_text(13))},
+      {"body", text_or_null(st.optional_text(14))},
       {"isRead", !st.is_null(16)},
       {"createdAt", st.text(15)},
-      {"readAt", nullable(st.optional_text(16))},
+      {"readAt", text_or_null(st.optional_text(16))},
   };
 }
 

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "domain/common/json_values.hpp"
 #include "http/api_error.hpp"
 
 namespace quorvel::domain {
 
 namespace {
 
-nlohmann::json nullable(const std::optional<std::string>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
 
 RoleRow read_role(store::Statement& st) {
   RoleRow r;
@@ -249,8 +247,8 @@ nlohmann::json server_json(store::Session& session, const MemberView& view) {
       {"id", s.id},
       {"name", s.name},
       {"ownerId", s.owner_id},
-      {"iconUrl", nullable(s.icon_url)},
-      {"backgroundUrl", nullable(s.background_url)},
+      {"iconUrl", text_or_null(s.icon_url)},
+      {"backgroundUrl", text_or_null(s.background_url)},
       {"memberCount", member_count(session, s.id)},
       {"createdAt", s.created_at},
       {"currentUserPermissions", permission_names(view.permissions)},
@@ -261,7 +259,7 @@ nlohmann::json role_json(const RoleRow& r) {
   return {
       {"id", r.id},
       {"name", r.name},
-      {"colorHex", nullable(r.color_hex)},
+      {"colorHex", text_or_null(r.color_hex)},
       {"permissions", permission_names(r.permissions)},
       {"position", r.position},
       {"isSystemDefault", r.is_default},
@@ -278,9 +276,9 @@ nlohmann::json channel_json(const ChannelRow& c, PermissionMask permissions) {
   return {
       {"id", c.id},
       {"serverId", c.server_id},
-      {"categoryId", nullable(c.category_id)},
+      {"categoryId", text_or_null(c.category_id)},
       {"name", c.name},
-      {"topic", nullable(c.topic)},
+      {"topic", text_or_null(c.topic)},
       {"type", c.type},
       {"position", c.position},
       {"effectivePermissions", permission_names(permissions)},
@@ -305,13 +303,13 @@ nlohmann::json member_json(store::Statement& st, const std::map<std::string, std
       {"userId", user_id},
       {"username", st.text(1)},
       {"displayName", st.text(2)},
-      {"nickname", nullable(st.optional_text(3))},
-      {"avatarUrl", nullable(st.optional_text(4))},
+      {"nickname", text_or_null(st.optional_text(3))},
+      {"avatarUrl", text_or_null(st.optional_text(4))},
       {"status", presence.shown_status(user_id, st.text(5))},
       {"roleIds", roles == roles_by_user.end() ? nlohmann::json::array() : nlohmann::json(roles->second)},
       {"isMuted", st.integer(6) != 0},
       {"isTextMuted", st.integer(7) != 0},
-      {"timedOutUntil", nullable(st.optional_text(8))},
+      {"timedOutUntil", text_or_null(st.optional_text(8))},
       {"mentionsEnabled", st.integer(9) != 0},
       {"isBot", st.integer(10) != 0},
       {"joinedAt", st.text(11)},
