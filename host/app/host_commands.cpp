@@ -2,6 +2,7 @@
 
 #include "links/open_external_url.hpp"
 #include "media/commands.hpp"
+#include "media/push_to_talk.hpp"
 #include "platform/posix/exec_restarter.hpp"
 #include "platform/posix/pkexec_runner.hpp"
 #include "platform/posix/spawn_url_opener.hpp"
@@ -12,9 +13,11 @@ namespace quorvel::app {
 
 struct HostCommands::Parts {
   Parts(const config::Context& context, bridge::Runtime& runtime, bridge::EventSink& events,
-        platform::SaveDialog* dialog, media::VoiceEngine* voice_engine)
+        platform::SaveDialog* dialog, media::VoiceEngine* voice_engine, platform::GlobalShortcuts* shortcuts)
       : save_dialog(dialog),
         voice(voice_engine),
+        push_to_talk(voice_engine && shortcuts ? std::make_unique<media::PushToTalkKey>(*shortcuts, *voice_engine, events)
+                                               : nullptr),
         transfers{runtime, dialog ? *dialog : missing_dialog, transfers::HttpClientSettings::from_build()},
         links{runtime, opener},
         updater{context, events, restarter, &elevated, updater::current_install_location()} {}
@@ -29,6 +32,7 @@ struct HostCommands::Parts {
   MissingDialog missing_dialog;
   platform::SaveDialog* save_dialog;
   media::VoiceEngine* voice;
+  std::unique_ptr<media::PushToTalkKey> push_to_talk;
   platform::posix::SpawnUrlOpener opener;
   platform::posix::ExecRestarter restarter;
   platform::posix::PkexecRunner elevated;
@@ -39,8 +43,8 @@ struct HostCommands::Parts {
 
 HostCommands::HostCommands(const config::Context& context, bridge::Runtime& runtime,
                            bridge::EventSink& events, platform::SaveDialog* save_dialog,
-                           media::VoiceEngine* voice)
-    : parts_(std::make_unique<Parts>(context, runtime, events, save_dialog, voice)) {}
+                           media::VoiceEngine* voice, platform::GlobalShortcuts* shortcuts)
+    : parts_(std::make_unique<Parts>(context, runtime, events, save_dialog, voice, shortcuts)) {}
 
 HostCommands::~HostCommands() = default;
 
@@ -80,6 +84,10 @@ void HostCommands::register_on(bridge::Dispatcher& dispatcher) {
     };
     for (const auto& [name, command] : voice_commands) {
       dispatcher.add(name, {false, [engine, command](const bridge::Invocation& call) { return command(call, *engine); }});
+    }
+    // Key grabs belong to the window's thread.
+    if (media::PushToTalkKey* key = p->push_to_talk.get()) {
+      dispatcher.add("voice_set_push_to_talk_key", {true, [key](const bridge::Invocation& call) { return key->set(call); }});
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "bridge/runtime.hpp"
 #include "config/app_config.hpp"
 #include "media/voice_engine.hpp"
+#include "platform/global_shortcuts.hpp"
 #include "platform/save_dialog.hpp"
 
 namespace quorvel::app {
@@ -13,7 +14,8 @@ namespace quorvel::app {
 class HostCommands {
  public:
   HostCommands(const config::Context& context, bridge::Runtime& runtime, bridge::EventSink& events,
-               platform::SaveDialog* save_dialog, media::VoiceEngine* voice = nullptr);
+               platform::SaveDialog* save_dialog, media::VoiceEngine* voice = nullptr,
+               platform::GlobalShortcuts* shortcuts = nullptr);
   ~HostCommands();
   HostCommands(const HostCommands&) = delete;
   HostCommands& operator=(const HostCommands&) = delete;

@@ -54,7 +54,8 @@ int run_host(std::span<const std::string_view> arguments, const ApplicationFacto
 
     dispatcher = std::make_unique<bridge::Dispatcher>(context.access_rights, runtime);
     register_commands(*dispatcher, {a, desktop, *tray, events, runtime});
-    host_commands = std::make_unique<HostCommands>(context, runtime, events, desktop.save_dialog, voice_engine.get());
+    host_commands = std::make_unique<HostCommands>(context, runtime, events, desktop.save_dialog, voice_engine.get(),
+                                                   desktop.shortcuts);
     host_commands->register_on(*dispatcher);
     a.set_call_handler([d = dispatcher.get()](bridge::Invocation call, bridge::Responder respond) {
       d->dispatch(std::move(call), std::move(respond));

@@ -30,7 +30,7 @@ const std::vector<std::string>& host_commands() {
       "voice_join",           "voice_leave",                 "voice_set_microphone",
       "voice_set_deafened",   "voice_set_participant_volume", "voice_set_participant_muted",
       "voice_set_devices",    "voice_list_devices",          "voice_set_noise_suppression",
-      "voice_set_levels",
+      "voice_set_levels",     "voice_set_push_to_talk_key",
   };
   return commands;
 }

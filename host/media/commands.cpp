@@ -99,6 +99,9 @@ JoinRequest decode_join(const Invocation& call) {
   request.identity = require_text(call, "identity");
   request.ice_servers = decode_ice_servers(call);
   request.microphone_enabled = bridge::require_bool(call, "microphoneEnabled");
+  if (const auto found = call.args.find("pushToTalk"); found != call.args.end() && !found->is_null()) {
+    request.push_to_talk = bridge::require_bool(call, "pushToTalk");
+  }
   request.deafened = bridge::require_bool(call, "deafened");
   if (auto input = optional_device(call, "inputDeviceId")) request.input_device = *input;
   if (auto output = optional_device(call, "outputDeviceId")) request.output_device = *output;
@@ -139,7 +142,15 @@ Json voice_set_levels(const Invocation& call, VoiceEngine& engine) {
 
 Json voice_set_microphone(const Invocation& call, VoiceEngine& engine) {
   const bool enabled = bridge::require_bool(call, "enabled");
-  return engine_call([&]() -> Json { engine.set_microphone(enabled); return nullptr; });
+  std::optional<bool> push_to_talk;
+  if (const auto found = call.args.find("pushToTalk"); found != call.args.end() && !found->is_null()) {
+    push_to_talk = bridge::require_bool(call, "pushToTalk");
+  }
+  return engine_call([&]() -> Json {
+    if (push_to_talk) engine.set_microphone_rule(enabled, *push_to_talk);
+    else engine.set_microphone(enabled);
+    return nullptr;
+  });
 }
 
 Json voice_set_deafened(const Invocation& call, VoiceEngine& engine) {

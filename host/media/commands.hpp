@@ -7,11 +7,13 @@
 
 namespace quorvel::media {
 
-// {url, token, subscriberToken, identity, iceServers, microphoneEnabled, deafened,
+// {url, token, subscriberToken, identity, iceServers, microphoneEnabled, pushToTalk?, deafened,
 //  inputDeviceId?, outputDeviceId?, noiseSuppression?, inputGain?, outputVolume?} -> {session}
 bridge::Json voice_join(const bridge::Invocation& call, VoiceEngine& engine);
 // {session?}: without it whatever session runs ends.
 bridge::Json voice_leave(const bridge::Invocation& call, VoiceEngine& engine);
+// {enabled, pushToTalk?}: with pushToTalk true, `enabled` only allows the microphone and the
+// push-to-talk key opens it.
 bridge::Json voice_set_microphone(const bridge::Invocation& call, VoiceEngine& engine);
 bridge::Json voice_set_deafened(const bridge::Invocation& call, VoiceEngine& engine);
 // {enabled}

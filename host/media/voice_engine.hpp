@@ -55,6 +55,9 @@ struct JoinRequest {
   std::string identity;
   std::vector<IceServer> ice_servers;  // none: no STUN or TURN at all
   bool microphone_enabled = true;
+  // With push-to-talk `microphone_enabled` says whether the microphone may open at all, and
+  // it opens only while the push-to-talk key is held.
+  bool push_to_talk = false;
   bool deafened = false;
   std::optional<std::string> input_device;   // absent: the desktop's default
   std::optional<std::string> output_device;  // absent: the desktop's default
@@ -91,6 +94,12 @@ class VoiceEngine {
   // user (the interface left a join it had not heard back from) leaves the newer one alone.
   virtual void leave(std::optional<std::uint64_t> only_session = std::nullopt) = 0;
   virtual void set_microphone(bool enabled) = 0;
+  // The interface's decision apart from the push-to-talk key (`allowed` is false while muted,
+  // deafened or server-muted) and whether the key decides the rest. The host sees the key
+  // itself, so a press opens the microphone without waiting for the interface.
+  virtual void set_microphone_rule(bool allowed, bool push_to_talk) = 0;
+  // The push-to-talk key went down or up. Never blocks (it comes from the window's thread).
+  virtual void set_push_to_talk_held(bool held) = 0;
   virtual void set_deafened(bool deafened) = 0;
   // Noise suppression of the microphone, switched in the running session without a rebuild.
   virtual void set_noise_suppression(bool enabled) = 0;

@@ -3,12 +3,15 @@
 // the real one needs a media server and a sound server (host_media_tests runs it).
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/host_commands.hpp"
 #include "bridge/dispatcher.hpp"
 #include "config/access_rights.hpp"
 #include "media/commands.hpp"
 #include "media/ice_servers.hpp"
 #include "media/measures.hpp"
+#include "media/push_to_talk.hpp"
 
 namespace quorvel {
 namespace {
@@ -27,6 +30,10 @@ class RecordingEngine : public media::VoiceEngine {
   void leave(std::optional<std::uint64_t> session) override {
     calls.push_back(session ? "leave " + std::to_string(*session) : "leave");
   }
+  void set_microphone_rule(bool allowed, bool push_to_talk) override {
+    calls.push_back(std::string("rule ") + (allowed ? "allowed" : "blocked") + (push_to_talk ? " ptt" : " open"));
+  }
+  void set_push_to_talk_held(bool held) override { calls.push_back(held ? "held" : "let go"); }
   void set_noise_suppression(bool enabled) override { calls.push_back(std::string("noise ") + (enabled ? "on" : "off")); }
   void set_levels(std::optional<double> gain, std::optional<double> volume) override {
     calls.push_back("levels " + (gain ? std::to_string(*gain) : "-") + " " + (volume ? std::to_string(*volume) : "-"));
@@ -139,6 +146,7 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
   media::voice_set_participant_muted(call("voice_set_participant_muted", {{"identity", "7"}, {"muted", true}}), engine);
   media::voice_set_devices(call("voice_set_devices", {{"inputDeviceId", nullptr}}), engine);
   media::voice_set_devices(call("voice_set_devices", {{"outputDeviceId", "speakers"}}), engine);
+  media::voice_set_microphone(call("voice_set_microphone", {{"enabled", true}, {"pushToTalk", true}}), engine);
   media::voice_set_noise_suppression(call("voice_set_noise_suppression", {{"enabled", false}}), engine);
   media::voice_set_levels(call("voice_set_levels", {{"inputGain", 1.5}}), engine);
   media::voice_set_levels(call("voice_set_levels", {{"outputVolume", 0}, {"inputGain", nullptr}}), engine);
@@ -146,7 +154,7 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
   media::voice_leave(call("voice_leave", Json::object()), engine);
   EXPECT_EQ(engine.calls, (std::vector<std::string>{
                               "microphone off", "deafened yes", "volume 7 2.000000", "volume 7 0.500000",
-                              "muted 7 yes", "devices default unchanged", "devices unchanged speakers", "noise off",
+                              "muted 7 yes", "devices default unchanged", "devices unchanged speakers", "rule allowed ptt", "noise off",
                               "levels 1.500000 -", "levels - 0.000000", "leave 3", "leave"}));
   EXPECT_EQ(media::voice_list_devices(call("voice_list_devices", Json::object()), engine),
             Json::parse(R"({"inputs":[{"id":"mic.monitor","label":"Microphone"}],
@@ -155,6 +163,7 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
   const std::pair<const char*, Json> refused[] = {
       {"voice_set_microphone", Json::object()},
       {"voice_set_microphone", {{"enabled", 1}}},
+      {"voice_set_microphone", {{"enabled", true}, {"pushToTalk", "yes"}}},
       {"voice_set_deafened", {{"deafened", nullptr}}},
       {"voice_set_participant_volume", {{"identity", "7"}, {"volume", 2.01}}},
       {"voice_set_participant_volume", {{"identity", "7"}, {"volume", -0.1}}},
@@ -191,6 +200,67 @@ TEST(VoiceCommands, ControlCommandsDecodeStrictlyAndPassEngineRefusalsOn) {
   } catch (const CommandError& e) {
     EXPECT_STREQ(e.what(), "unknown input device: gone");
   }
+}
+
+// The desktop's key grabs as the push-to-talk key uses them: which keys are held, and a way to
+// press one. A stand-in: real grabs need an X server (the window test presses the real key).
+class RecordingShortcuts : public platform::GlobalShortcuts {
+ public:
+  void register_shortcuts(const std::vector<std::string>& accelerators, Handler handler) override {
+    for (const auto& a : accelerators) {
+      if (a == "Ctrl+Taken") throw std::runtime_error("Ctrl+Taken is taken by another application");
+      grabbed[a] = handler;
+    }
+  }
+  void unregister_shortcuts(const std::vector<std::string>& accelerators) override {
+    for (const auto& a : accelerators) grabbed.erase(a);
+  }
+  bool available() const override { return has_keys; }
+  void press(const std::string& key, bool down) { grabbed.at(key)(key, down ? State::pressed : State::released); }
+
+  std::map<std::string, Handler> grabbed;
+  bool has_keys = true;
+};
+
+TEST(VoiceCommands, ThePushToTalkKeyOpensTheMicrophoneItselfAndTellsThePage) {
+  RecordingEngine engine;
+  RecordingShortcuts shortcuts;
+  struct Events : bridge::EventSink {
+    void emit(std::string_view name, const Json& payload) override { seen.push_back({std::string(name), payload}); }
+    std::vector<std::pair<std::string, Json>> seen;
+  } events;
+  media::PushToTalkKey key(shortcuts, engine, events);
+  const auto set = [&](Json shortcut) { return key.set(call("voice_set_push_to_talk_key", {{"shortcut", shortcut}})); };
+
+  EXPECT_EQ(set("Alt+Shift+V"), Json::parse(R"({"registered":true})"));
+  shortcuts.press("Alt+Shift+V", true);
+  shortcuts.press("Alt+Shift+V", false);
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"held", "let go"}));
+  ASSERT_EQ(events.seen.size(), 2u);
+  EXPECT_EQ(events.seen[0].first, "quorvel://push-to-talk");
+  EXPECT_EQ(events.seen[0].second, Json::parse(R"({"shortcut":"Alt+Shift+V","state":"Pressed"})"));
+  EXPECT_EQ(events.seen[1].second.value("state", ""), "Released");
+
+  // The same key again changes nothing; another key replaces it and lets a held one go.
+  EXPECT_EQ(set("Alt+Shift+V"), Json::parse(R"({"registered":true})"));
+  shortcuts.press("Alt+Shift+V", true);
+  engine.calls.clear();
+  EXPECT_EQ(set("F8"), Json::parse(R"({"registered":true})"));
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"let go"}));
+  EXPECT_EQ(shortcuts.grabbed.size(), 1u);
+  EXPECT_TRUE(shortcuts.grabbed.contains("F8"));
+
+  // A key someone else holds is refused with the reason, and no key is left registered.
+  EXPECT_THROW(set("Ctrl+Taken"), CommandError);
+  EXPECT_TRUE(shortcuts.grabbed.empty());
+  EXPECT_EQ(set("F8"), Json::parse(R"({"registered":true})"));
+  EXPECT_EQ(set(nullptr), Json::parse(R"({"registered":false})"));
+  EXPECT_TRUE(shortcuts.grabbed.empty());
+
+  shortcuts.has_keys = false;
+  EXPECT_EQ(set("F8"), Json::parse(R"({"registered":false,"reason":"unsupported"})"));
+  for (const Json& bad : {Json(7), Json(true)}) EXPECT_THROW(set(bad), ArgumentError);
+  EXPECT_THROW(key.set(call("voice_set_push_to_talk_key", Json::object())), ArgumentError);
 }
 
 TEST(VoiceCommands, OnlyTheMainWindowReachesThemAndOnlyWithAnEngine) {

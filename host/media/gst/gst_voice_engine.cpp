@@ -201,6 +201,7 @@ struct Session {
 
 struct Preferences {
   bool microphone = true;
+  bool push_to_talk = false;
   bool deafened = false;
   bool noise_suppression = true;
   double input_gain = 1.0;
@@ -237,6 +238,7 @@ class GstVoiceEngine final : public VoiceEngine {
     {
       std::lock_guard lock(preferences_mutex_);
       preferences_.microphone = request.microphone_enabled;
+      preferences_.push_to_talk = request.push_to_talk;
       preferences_.deafened = request.deafened;
       preferences_.input = request.input_device;
       preferences_.output = request.output_device;
@@ -268,13 +270,31 @@ class GstVoiceEngine final : public VoiceEngine {
     });
   }
 
-  void set_microphone(bool enabled) override {
+  void set_microphone(bool enabled) override { set_microphone_rule(enabled, false); }
+
+  void set_microphone_rule(bool allowed, bool push_to_talk) override {
     {
       std::lock_guard lock(preferences_mutex_);
-      preferences_.microphone = enabled;
+      preferences_.microphone = allowed;
+      preferences_.push_to_talk = push_to_talk;
     }
-    apply_on_loop([enabled](Attempt& a) { g_object_set(a.capture_volume, "mute", !enabled, nullptr); });
+    apply_on_loop([this](Attempt& a) { apply_microphone(a); });
   }
+
+  void set_push_to_talk_held(bool held) override {
+    held_ = held;
+    if (!started_) return;
+    post([this] {
+      if (session_ && session_->attempt) apply_microphone(*session_->attempt);
+    });
+  }
+
+  bool microphone_open() {
+    std::lock_guard lock(preferences_mutex_);
+    return preferences_.microphone && (!preferences_.push_to_talk || held_);
+  }
+
+  void apply_microphone(Attempt& a) { g_object_set(a.capture_volume, "mute", !microphone_open(), nullptr); }
 
   void set_deafened(bool deafened) override {
     {
@@ -503,6 +523,7 @@ class GstVoiceEngine final : public VoiceEngine {
 
   std::mutex preferences_mutex_;
   Preferences preferences_;
+  std::atomic<bool> held_{false};
 
   // Loop thread only.
   std::unique_ptr<Session> session_;
@@ -591,7 +612,7 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   gst::set_caps(capture_caps, "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
   // Noise is left to the listener's side; the canceller's own suppressor eats steady sounds.
   g_object_set(dsp, "probe", probe_name.c_str(), "noise-suppression", FALSE, nullptr);
-  g_object_set(capture_volume, "mute", !preferences.microphone, nullptr);
+  g_object_set(capture_volume, "mute", !(preferences.microphone && (!preferences.push_to_talk || held_)), nullptr);
   g_object_set(input_gain, "volume", preferences.input_gain, nullptr);
   // The suppressor works on 48 kHz float samples.
   gst::set_caps(float_caps, "audio/x-raw,format=F32LE,rate=48000,channels=1,layout=interleaved");

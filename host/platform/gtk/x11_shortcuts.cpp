@@ -157,6 +157,8 @@ void X11Shortcuts::register_shortcuts(const std::vector<std::string>& accelerato
   }
 }
 
+bool X11Shortcuts::available() const { return x_display() != nullptr; }
+
 void X11Shortcuts::unregister_shortcuts(const std::vector<std::string>& accelerators) {
   for (const auto& accelerator : accelerators) {
     const auto found = grabs_.find(accelerator);

@@ -23,6 +23,7 @@ class X11Shortcuts final : public GlobalShortcuts {
   ~X11Shortcuts() override;
   void register_shortcuts(const std::vector<std::string>& accelerators, Handler handler) override;
   void unregister_shortcuts(const std::vector<std::string>& accelerators) override;
+  bool available() const override;
 
  private:
   struct Grab {
