@@ -1,5 +1,6 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -61,7 +62,7 @@ function receivedInBrowser(page) {
   });
 }
 
-test("the window and a browser talk in one voice channel: mutes show on both sides, a local mute is the window's alone, a quick rejoin works, a server mute holds", { timeout: 180000 }, async () => {
+test("the window and a browser talk in one voice channel: mutes show on both sides, a local mute is the window's alone, a quick rejoin works, a server mute holds, the push-to-talk key opens the window's microphone", { timeout: 180000 }, async () => {
   const admin = { username: "voice_admin", displayName: "Voice Admin", email: "voice-admin@example.test", password: "correct horse 7" };
   const me = { username: "window_voice", displayName: "Window Voice", email: "window-voice@example.test", password: "correct horse 8" };
   const adminSession = await service.signedUp(admin);
@@ -154,6 +155,30 @@ test("the window and a browser talk in one voice channel: mutes show on both sid
     await waitFor("silence from the server-muted window", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
     await waitFor("the window showing its microphone off", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu aç\"]');"));
     assert.ok((await sound.speakerLevel()) > 0.02, "the server-muted window still hears the room");
+    await service.api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: false }, adminSession.token);
+    await waitFor("the window heard after the server mute is lifted", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 20000 });
+
+    // Push-to-talk: the host holds the key for the whole desktop. After a reload (which also
+    // resumes the room) in push-to-talk mode, the window is silent until the key goes down on
+    // the X server and silent again once it comes up.
+    await session.execute(`
+      const stored = JSON.parse(localStorage.getItem('quorvel-settings'));
+      stored.state.voiceActivationMode = 'push-to-talk';
+      localStorage.setItem('quorvel-settings', JSON.stringify(stored));
+      setTimeout(() => location.reload(), 0);
+      return true;`);
+    await waitFor("the window back in the room in push-to-talk mode", () => session.execute(
+      "return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu aç\"]') && !!document.querySelector('section.voice-stage');"), { timeoutMs: 30000 });
+    await waitFor("silence from the window while the key is up", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
+    execFileSync("xdotool", ["keydown", "alt+shift+v"]);
+    try {
+      await waitFor("the window heard while the key is down", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 20000 });
+      await waitFor("the page told of the held key", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu kapat\"]');"));
+    } finally {
+      execFileSync("xdotool", ["keyup", "alt+shift+v"]);
+    }
+    await waitFor("silence from the window once the key is up", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
+    await waitFor("the page told of the released key", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu aç\"]');"));
   } catch (error) {
     console.log(`--- window log\n${session.hostLog()}\n--- LiveKit log (tail)\n${livekit.log().slice(-4000)}`);
     throw error;

@@ -1,12 +1,14 @@
 import { installVoiceLink } from "../../lib/realtime";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { useSettingsStore } from "../../lib/stores/useSettingsStore";
+import { startPushToTalk } from "./pushToTalk/registration";
 import {
   audioProcessingChanged,
   joinVoiceChannel,
-  playbackSettingsChanged,
   leaveActiveVoiceSession,
+  playbackSettingsChanged,
   refreshConversationVoiceParticipants,
+  setPushToTalkActive,
   syncServerVoiceMuteState,
   voiceActivationModeChanged,
 } from "./operations";
@@ -37,13 +39,25 @@ export function installVoice(): () => void {
       void audioProcessingChanged();
     }
   });
+  // The push-to-talk key lives for the signed-in period.
+  let stopPushToTalk: (() => void) | null = null;
+  const followSignIn = (signedIn: boolean) => {
+    if (signedIn && !stopPushToTalk) stopPushToTalk = startPushToTalk((held) => void setPushToTalkActive(held));
+    if (!signedIn && stopPushToTalk) {
+      stopPushToTalk();
+      stopPushToTalk = null;
+    }
+  };
+  followSignIn(useAuthStore.getState().user !== null);
   // A sign-out that did not go through the dock (the tray, an expired session) still ends the room.
   const stopAuth = useAuthStore.subscribe((s, before) => {
     if (before.user !== null && s.user === null) void leaveActiveVoiceSession();
+    followSignIn(s.user !== null);
   });
   return () => {
     installVoiceLink(null);
     stopMode();
     stopAuth();
+    followSignIn(false);
   };
 }

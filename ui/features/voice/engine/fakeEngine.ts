@@ -2,7 +2,14 @@
 // drive the service through this scripted room (no media plane runs under jsdom); the real
 // rooms are exercised end to end against a LiveKit server in Chromium.
 import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
-import type { AudioProcessing, MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import type {
+  AudioProcessing,
+  MediaConnectRequest,
+  MediaEngine,
+  MediaEngineEvents,
+  MicrophoneRule,
+  RoomParticipantInfo,
+} from "./mediaEngine";
 
 export interface FakeEngineScript {
   /** participants already in the room when it connects */
@@ -88,6 +95,13 @@ export class FakeEngine implements MediaEngine {
 
   async setDeafened(deafened: boolean): Promise<void> {
     this.deafened = deafened;
+  }
+
+  /** every microphone rule given, in order (as a media plane that sees the push-to-talk key itself) */
+  rules: MicrophoneRule[] = [];
+
+  async setMicrophoneRule(rule: MicrophoneRule): Promise<void> {
+    this.rules.push(rule);
   }
 
   /** the last volume asked for each identity */

@@ -1,7 +1,14 @@
 import { voiceApi } from "../../../lib/api";
 import { hostInvoke, hostListen, type Unlisten } from "../../../lib/bridge";
 import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
-import type { AudioProcessing, MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import type {
+  AudioProcessing,
+  MediaConnectRequest,
+  MediaEngine,
+  MediaEngineEvents,
+  MicrophoneRule,
+  RoomParticipantInfo,
+} from "./mediaEngine";
 
 export const HOST_VOICE_EVENT = "quorvel://voice";
 
@@ -39,6 +46,8 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
   let localIdentity = "";
   let quality: ConnectionQuality = "unknown";
   let connected = false;
+  // Once the host holds a rule it switches the microphone itself, also on the push-to-talk key.
+  let ruled = false;
   let ended = false;
   let connectWaiter: { resolve: () => void; reject: (error: Error) => void } | null = null;
 
@@ -150,6 +159,7 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
         identity: request.identity,
         iceServers: request.iceServers,
         microphoneEnabled: request.microphoneEnabled,
+        pushToTalk: request.pushToTalk,
         deafened: request.deafened,
         inputDeviceId: null,
         outputDeviceId: null,
@@ -190,11 +200,17 @@ export function createHostEngine(events: MediaEngineEvents): MediaEngine {
     hasPublishedMicrophone: () => connected && !ended,
 
     async setMicrophoneEnabled(enabled) {
-      await hostInvoke("voice_set_microphone", { enabled });
+      if (!ruled) await hostInvoke("voice_set_microphone", { enabled });
       await reportMicrophone(enabled);
     },
 
+    async setMicrophoneRule(rule: MicrophoneRule) {
+      await hostInvoke("voice_set_microphone", { enabled: rule.allowed, pushToTalk: rule.pushToTalk });
+      ruled = true;
+    },
+
     async stopMicrophone() {
+      ruled = false;
       try {
         await hostInvoke("voice_set_microphone", { enabled: false });
       } catch (error) {

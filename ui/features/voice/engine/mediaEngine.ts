@@ -18,6 +18,16 @@ export interface AudioProcessing {
   outputVolume: number;
 }
 
+/**
+ * The microphone decision apart from the push-to-talk key, for a media plane that sees the key
+ * itself (the desktop host grabs it): `allowed` is false while muted, deafened, server-muted or
+ * without the right to speak; with `pushToTalk` the key decides the rest.
+ */
+export interface MicrophoneRule {
+  allowed: boolean;
+  pushToTalk: boolean;
+}
+
 export interface MediaConnectRequest {
   url: string;
   token: string;
@@ -28,6 +38,8 @@ export interface MediaConnectRequest {
   iceServers: IceServerEntry[];
   /** the microphone state the session should start in (the host publishes from the start) */
   microphoneEnabled: boolean;
+  /** push-to-talk mode: `microphoneEnabled` only allows the microphone, the key opens it */
+  pushToTalk: boolean;
   deafened: boolean;
   /** the channel whose published microphone others see muted or not; null for conversations */
   channelId: string | null;
@@ -62,6 +74,8 @@ export interface MediaEngine {
   startMicrophone(): Promise<void>;
   hasPublishedMicrophone(): boolean;
   setMicrophoneEnabled(enabled: boolean): Promise<void>;
+  /** only for a media plane that applies the push-to-talk key itself; sent whenever the rule changes */
+  setMicrophoneRule?(rule: MicrophoneRule): Promise<void>;
   /** unpublish and stop every local audio track; never rejects */
   stopMicrophone(): Promise<void>;
   /** deafened: no remote audio plays and none is attached for newcomers */

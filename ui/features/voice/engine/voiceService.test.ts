@@ -21,6 +21,7 @@ import {
   syncServerVoiceMuteState,
   toggleDeafen,
   toggleSelfMute,
+  voiceActivationModeChanged,
 } from "./voiceService";
 
 // The voice service is driven through the media-room seam with a scripted room (FakeEngine);
@@ -314,6 +315,31 @@ describe("the microphone decision", () => {
     await setPushToTalkActive(true);
     expect(engine.micEnabled).toBe(false);
     expect(engine.switches).toEqual([false, true, false]);
+  });
+
+  it("a media plane that sees the push-to-talk key gets the rest of the decision, and only when it changes", async () => {
+    installFakeTransport(voiceRoutes());
+    useSettingsStore.getState().setVoiceActivationMode("push-to-talk");
+    await joinVoiceChannel("v1");
+    const room = lastEngine();
+    expect(room.connected).toMatchObject({ microphoneEnabled: true, pushToTalk: true });
+    expect(room.rules).toEqual([{ allowed: true, pushToTalk: true }]);
+
+    await setPushToTalkActive(true);
+    await setPushToTalkActive(false);
+    expect(room.rules).toHaveLength(1);
+    await toggleSelfMute();
+    await toggleDeafen();
+    await toggleDeafen();
+    await toggleSelfMute();
+    useSettingsStore.getState().setVoiceActivationMode("open-mic");
+    await voiceActivationModeChanged();
+    expect(room.rules).toEqual([
+      { allowed: true, pushToTalk: true },
+      { allowed: false, pushToTalk: true },
+      { allowed: true, pushToTalk: true },
+      { allowed: true, pushToTalk: false },
+    ]);
   });
 
   it("deafen silences the room and the microphone; undeafen keeps a manual mute", async () => {

@@ -8,7 +8,14 @@ import { toast } from "../../../lib/stores/useToastStore";
 import { useVoiceStore, type VoiceScope } from "../../../lib/stores/useVoiceStore";
 import { defaultMediaEngineFactory } from "./chooseEngine";
 import { microphoneShouldBeEnabled } from "./decision";
-import type { AudioProcessing, MediaEngine, MediaEngineEvents, MediaEngineFactory, RoomParticipantInfo } from "./mediaEngine";
+import type {
+  AudioProcessing,
+  MediaEngine,
+  MediaEngineEvents,
+  MediaEngineFactory,
+  MicrophoneRule,
+  RoomParticipantInfo,
+} from "./mediaEngine";
 import { removeVoiceResumeRecord, writeVoiceResumeRecord, type VoiceResumeRecord } from "./resumeRecord";
 
 /** What the voice service keeps between operations; one per application. */
@@ -19,6 +26,8 @@ interface VoiceEngineState {
   pendingMicrophoneEnabledSync: boolean;
   microphoneEnabledSyncPromise: Promise<void> | null;
   currentAppliedMicrophoneEnabled: boolean | null;
+  /** the rule last given to a media plane that applies the push-to-talk key itself */
+  currentAppliedMicrophoneRule: MicrophoneRule | null;
   manualMutePreference: boolean;
   pushToTalkPressed: boolean;
   /**
@@ -42,6 +51,7 @@ const state: VoiceEngineState = {
   pendingMicrophoneEnabledSync: false,
   microphoneEnabledSyncPromise: null,
   currentAppliedMicrophoneEnabled: null,
+  currentAppliedMicrophoneRule: null,
   manualMutePreference: false,
   pushToTalkPressed: false,
   localSpeakingHeard: false,
@@ -184,9 +194,33 @@ function microphoneDecision(): boolean {
   });
 }
 
+/** The decision without the push-to-talk key, for a media plane that sees the key itself. */
+function microphoneRule(): MicrophoneRule {
+  const pushToTalk = useSettingsStore.getState().voiceActivationMode === "push-to-talk";
+  const allowed =
+    voice().canPublishMicrophone &&
+    microphoneShouldBeEnabled({
+      deafened: voice().isDeafened,
+      manualMute: state.manualMutePreference,
+      serverMuted: serverMutedNow(),
+      mode: "open-mic",
+      pushToTalkHeld: false,
+    });
+  return { allowed, pushToTalk };
+}
+
 async function applyMicrophoneDecision(): Promise<void> {
   const room = state.currentRoom;
   if (!room) return;
+  if (room.setMicrophoneRule && room.hasPublishedMicrophone()) {
+    const rule = microphoneRule();
+    const applied = state.currentAppliedMicrophoneRule;
+    if (!applied || applied.allowed !== rule.allowed || applied.pushToTalk !== rule.pushToTalk) {
+      await room.setMicrophoneRule(rule);
+      if (room !== state.currentRoom) return;
+      state.currentAppliedMicrophoneRule = rule;
+    }
+  }
   const wanted = microphoneDecision();
   if (!room.hasPublishedMicrophone()) {
     state.currentAppliedMicrophoneEnabled = false;
@@ -293,6 +327,7 @@ function forgetRoom(): void {
   state.currentRoom = null;
   state.localIdentity = null;
   state.currentAppliedMicrophoneEnabled = null;
+  state.currentAppliedMicrophoneRule = null;
   state.pendingMicrophoneEnabledSync = false;
   state.localSpeakingHeard = false;
   setManualMute(false);
@@ -334,6 +369,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
     state.currentRoom = room;
     state.localIdentity = (typeof answer.identity === "string" && answer.identity) || ownUserId();
     state.currentAppliedMicrophoneEnabled = null;
+    state.currentAppliedMicrophoneRule = null;
     voice().setRoom(room);
     voice().setSessionPublishCapabilities(caps);
 
@@ -357,7 +393,9 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
       publisherToken: typeof answer.publisherToken === "string" ? answer.publisherToken : null,
       identity: state.localIdentity ?? "",
       iceServers: Array.isArray(answer.iceServers) ? answer.iceServers : [],
-      microphoneEnabled: caps.canPublishMicrophone && microphoneDecision(),
+      // In open-mic mode the rule is the whole decision; with push-to-talk the key decides the rest.
+      microphoneEnabled: microphoneRule().allowed,
+      pushToTalk: microphoneRule().pushToTalk,
       deafened: voice().isDeafened,
       channelId: scope === "channel" ? roomId : null,
       audio: audioProcessing(),
