@@ -189,6 +189,15 @@ TEST_F(Conversations, GroupsAddPeopleRenameAndDirectLinesBecomeNewGroups) {
   EXPECT_EQ(unread_here(), 1);
   ok(ada, "POST", "/notifications/read", {{"conversationId", line}});
   EXPECT_EQ(unread_here(), 0);
+
+  // Strangers who talked and then become friends learn which conversation is theirs.
+  auto before = direct(ada, dan);
+  GroupClient as_ada(*http_, ada.token);
+  befriend(dan, ada);
+  auto update = as_ada.next("FriendshipUpdated");
+  if (update["status"] == "pending") update = as_ada.next("FriendshipUpdated");
+  EXPECT_EQ(update["status"], "accepted");
+  EXPECT_EQ(update["directConversationId"], before);
 }
 
 TEST_F(Conversations, PagesNeitherSkipNorRepeatWhileMessagesArrive) {

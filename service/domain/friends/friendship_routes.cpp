@@ -159,8 +159,10 @@ void make_friends(store::Session& session, Services& s, const FriendshipRow& row
   accepted.actor_id = row.addressee_id;
   accepted.friendship_id = row.id;
   out.notifications.push_back(store_notification(session, accepted, now));
-  out.pair(row.requester_id, row.addressee_id, contract::hub_event::FriendshipUpdated,
-           {{"friendshipId", row.id}, {"status", "accepted"}});
+  json update = {{"friendshipId", row.id}, {"status", "accepted"}};
+  // Strangers may have talked before: their direct conversation now belongs to a friendship.
+  if (auto line = direct_conversation_between(session, row.requester_id, row.addressee_id)) update["directConversationId"] = *line;
+  out.pair(row.requester_id, row.addressee_id, contract::hub_event::FriendshipUpdated, update);
   // Friends see each other's presence from now on; until the next change, tell each what the
   // other is shown now.
   for (const auto& [who, viewer] : {std::pair{row.requester_id, row.addressee_id}, std::pair{row.addressee_id, row.requester_id}}) {
