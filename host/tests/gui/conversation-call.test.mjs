@@ -3,7 +3,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { HostSession, freePort, repoRoot, waitFor } from "./support/host.mjs";
+import { HostSession, forgetStoredSession, freePort, repoRoot, waitFor } from "./support/host.mjs";
 import { startService } from "./support/service.mjs";
 import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "./support/voice.mjs";
 
@@ -69,6 +69,8 @@ test("the browser calls the window in a direct conversation; the window joins an
   await service.api("POST", `/friends/requests/${request.friendshipId}/accept`, undefined, mine.token);
   const line = await service.api("POST", `/conversations/direct/${mine.id}`, undefined, callerSession.token);
 
+  // Another file's sign-in may still be in the shared keyring; this window signs in afresh.
+  await forgetStoredSession();
   sound.playIntoMicrophone(440);
   // libnice offers no loopback candidate of its own, and loopback is all this namespace has.
   const session = await HostSession.start({ env: { QUORVEL_API_ORIGIN: service.origin, QUORVEL_MEDIA_LOOPBACK_CANDIDATE: "1", ...sound.env } });
