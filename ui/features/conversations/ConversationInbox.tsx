@@ -7,6 +7,8 @@ import { useConversationStore } from "../../lib/stores/useConversationStore";
 import { useNotificationStore } from "../../lib/stores/useNotificationStore";
 import { useVoiceStore } from "../../lib/stores/useVoiceStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
+import { sharedServerLabel, sharedServers } from "../../lib/records/sharedServers";
+import { useServerStore } from "../../lib/stores/useServerStore";
 import { PersonAvatar } from "../../lib/ui/PersonAvatar";
 import { avatarText, byActivity, inboxTitle, lastMessageLine, matchesInbox, type InboxFilter } from "./model";
 import "./conversations.css";
@@ -92,6 +94,7 @@ export function ConversationInbox() {
               <span className="inbox-entry-body">
                 <span className="inbox-entry-title">{contact.displayName ?? contact.username}</span>
                 <span className="inbox-entry-line">{t("social.inbox.newDirectMessage")}</span>
+                <SharedServerLine userId={contact.userId} />
               </span>
             </button>
           </li>
@@ -118,6 +121,12 @@ export function ConversationInbox() {
       )}
     </div>
   );
+}
+
+/** The servers the user shares with a person, in a few words. */
+export function SharedServerLine({ userId }: { userId: string }) {
+  const label = useServerStore((s) => sharedServerLabel(sharedServers(s.servers, s.members, userId)));
+  return <span className="inbox-entry-line">{label}</span>;
 }
 
 interface EntryProps {

@@ -13,7 +13,7 @@ import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { LinkedText, TypingLine } from "../../lib/ui/messages";
 import { PersonAvatar } from "../../lib/ui/PersonAvatar";
 import { ConversationComposer } from "./ConversationComposer";
-import { shortTime } from "./ConversationInbox";
+import { SharedServerLine, shortTime } from "./ConversationInbox";
 import { GroupPickerDialog, RenameGroupDialog } from "./GroupDialogs";
 import { InviteCard } from "./InviteCard";
 import { inviteCodeOf, otherMember, viewTitle } from "./model";
@@ -263,6 +263,13 @@ function ConversationHeader({ conversationId, summary, contact, ownId, calls, t 
         <p className="muted">
           <strong>{t("social.conversationCenter.safeChatLabel")}</strong> {t("social.conversationCenter.safeChatBody")}
         </p>
+        {!summary && contact && (
+          <ul className="conversation-pills">
+            <li className="chip">
+              <SharedServerLine userId={contact.userId} />
+            </li>
+          </ul>
+        )}
         {summary && (
           <ul className="conversation-pills">
             {summary.members.map((m) => (

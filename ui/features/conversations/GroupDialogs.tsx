@@ -9,6 +9,7 @@ import { useVoiceStore } from "../../lib/stores/useVoiceStore";
 import { useWorkspaceStore } from "../../lib/stores/useWorkspaceStore";
 import { Dialog } from "../../lib/ui/Dialog";
 import { PersonAvatar } from "../../lib/ui/PersonAvatar";
+import { SharedServerLine } from "./ConversationInbox";
 import "./conversations.css";
 
 const NAME_LIMIT = 64;
@@ -110,6 +111,7 @@ export function GroupPickerDialog({ mode, conversation, candidates, onClose }: P
                 <span className="group-picker-text">
                   <strong>{friend.displayName}</strong>
                   <span className="muted">@{friend.username}</span>
+                  <SharedServerLine userId={friend.userId} />
                 </span>
                 <input type="checkbox" checked={chosen.includes(friend.userId)} onChange={() => toggle(friend.userId)} />
               </label>

@@ -1,6 +1,4 @@
-import { compareText } from "../../lib/i18n";
-import type { ConversationSummary, DirectContact, Server, ServerMember } from "../../lib/records";
-import type { IdMap } from "../../lib/stores/maps";
+import type { ConversationSummary, DirectContact } from "../../lib/records";
 
 export interface SelectedPerson {
   userId: string;
@@ -35,14 +33,4 @@ export function selectedPerson(
   return { userId: other.userId, displayName: other.displayName, username: other.username, avatarUrl: other.avatarUrl, status: other.status };
 }
 
-/** The user's servers whose loaded member lists hold the person, each once, by name. */
-export function sharedServers(servers: readonly Server[], members: IdMap<ServerMember[]>, userId: string): Server[] {
-  const seen = new Set<string>();
-  return servers
-    .filter((server) => {
-      if (seen.has(server.id)) return false;
-      seen.add(server.id);
-      return (members[server.id] ?? []).some((m) => m.userId === userId);
-    })
-    .sort((a, b) => compareText(a.name, b.name));
-}
+export { sharedServers } from "../../lib/records/sharedServers";
