@@ -21,25 +21,55 @@ let browser: Browser | undefined;
 let toneFolder: string | undefined;
 const contexts: BrowserContext[] = [];
 
-/** Two seconds of a 440 Hz tone at half scale, 48 kHz mono 16-bit PCM; Chromium loops it. */
-function toneWave(): Buffer {
+/** 48 kHz mono 16-bit PCM of the given samples (-1..1); Chromium loops it. */
+function wave(values: Float32Array): Buffer {
   const rate = 48_000;
-  const samples = rate * 2;
-  const wave = Buffer.alloc(44 + samples * 2);
-  wave.write("RIFF", 0);
-  wave.writeUInt32LE(36 + samples * 2, 4);
-  wave.write("WAVEfmt ", 8);
-  wave.writeUInt32LE(16, 16);
-  wave.writeUInt16LE(1, 20);
-  wave.writeUInt16LE(1, 22);
-  wave.writeUInt32LE(rate, 24);
-  wave.writeUInt32LE(rate * 2, 28);
-  wave.writeUInt16LE(2, 32);
-  wave.writeUInt16LE(16, 34);
-  wave.write("data", 36);
-  wave.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) wave.writeInt16LE(Math.round(16_000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return wave;
+  const samples = values.length;
+  const out = Buffer.alloc(44 + samples * 2);
+  out.write("RIFF", 0);
+  out.writeUInt32LE(36 + samples * 2, 4);
+  out.write("WAVEfmt ", 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36);
+  out.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i += 1) out.writeInt16LE(Math.round(32_767 * Math.max(-1, Math.min(1, values[i]!))), 44 + i * 2);
+  return out;
+}
+
+/** Two seconds of a 440 Hz tone at half scale. */
+function toneWave(): Buffer {
+  const values = new Float32Array(96_000);
+  for (let i = 0; i < values.length; i += 1) values[i] = 0.49 * Math.sin((2 * Math.PI * 440 * i) / 48_000);
+  return wave(values);
+}
+
+/** Four seconds of pink noise (steady background noise with no voice in it), from a fixed seed. */
+function pinkNoiseWave(): Buffer {
+  let seed = 12345;
+  const white = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return (seed / 2147483648) * 2 - 1;
+  };
+  const values = new Float32Array(192_000);
+  let [b0, b1, b2, b3, b4, b5, b6] = [0, 0, 0, 0, 0, 0, 0];
+  for (let i = 0; i < values.length; i += 1) {
+    const w = white();
+    b0 = 0.99886 * b0 + w * 0.0555179;
+    b1 = 0.99332 * b1 + w * 0.0750759;
+    b2 = 0.969 * b2 + w * 0.153852;
+    b3 = 0.8665 * b3 + w * 0.3104856;
+    b4 = 0.55 * b4 + w * 0.5329522;
+    b5 = -0.7616 * b5 - w * 0.016898;
+    values[i] = (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362) * 0.08;
+    b6 = w * 0.115926;
+  }
+  return wave(values);
 }
 
 beforeAll(async () => {
@@ -88,9 +118,9 @@ function receivedAudioLevel(page: Page): Promise<number> {
   });
 }
 
-async function signIn(account: TestAccount, language: Language): Promise<Page> {
+async function signIn(account: TestAccount, language: Language, using: Browser = browser!): Promise<Page> {
   const t = translateIn(language);
-  const context = await browser!.newContext({ locale: localeTags[language], viewport: { width: 1280, height: 860 } });
+  const context = await using.newContext({ locale: localeTags[language], viewport: { width: 1280, height: 860 } });
   contexts.push(context);
   const page = await context.newPage();
   await page.addInitScript(recordPeerConnections);
@@ -102,13 +132,13 @@ async function signIn(account: TestAccount, language: Language): Promise<Page> {
   return page;
 }
 
-async function setUp(): Promise<{ ada: ApiUser; bo: ApiUser; adaPage: Page; boPage: Page }> {
+async function setUp(using: Browser = browser!): Promise<{ ada: ApiUser; bo: ApiUser; adaPage: Page; boPage: Page }> {
   const origin = service!.origin;
   const ada = await apiUser(origin, newAccount("ada"));
   const bo = await apiUser(origin, newAccount("bo"));
   const shared = await sharedServer(origin, ada, [bo], { server: "Harbour", channel: "general" });
   await apiCall(origin, ada, "POST", `/servers/${shared.serverId}/channels`, { name: "Lounge", type: "voice" });
-  const [adaPage, boPage] = await Promise.all([signIn(ada.account, "en"), signIn(bo.account, "tr")]);
+  const [adaPage, boPage] = await Promise.all([signIn(ada.account, "en", using), signIn(bo.account, "tr", using)]);
   return { ada, bo, adaPage, boPage };
 }
 
@@ -220,5 +250,51 @@ describe("a voice channel shared by two people", () => {
     await boPage.locator(".user-dock").getByRole("img", { name: "Ses sunucusu • bağlı değil" }).waitFor();
     expect(await stage(boPage).count()).toBe(0);
     expect(await card(adaPage, boName).count()).toBe(0);
+  });
+});
+
+describe("noise suppression in the page", () => {
+  it("cuts a microphone that hears only steady noise by at least 10 dB at the listener, and switches off after a reload", async () => {
+    const folder = await mkdtemp(path.join(tmpdir(), "quorvel-noise-"));
+    const noise = path.join(folder, "pink.wav");
+    await writeFile(noise, pinkNoiseWave());
+    const noisy = await launchBrowser([...voiceBrowserArgs, `--use-file-for-fake-audio-capture=${noise}`]);
+    try {
+      const { ada, bo, adaPage, boPage } = await setUp(noisy);
+      const warnings: string[] = [];
+      adaPage.on("console", (message) => {
+        if (message.text().includes("[RNNoise]")) warnings.push(message.text());
+      });
+      await loungeRow(adaPage).click();
+      await loungeRow(boPage).click();
+      await waitForCards(boPage, [ada.account.displayName, bo.account.displayName]);
+      await expect.poll(() => receivedAudioLevel(boPage), { timeout: 20_000 }).toBeGreaterThan(0);
+
+      // The mean level Bo receives over twenty readings, a fifth of a second apart.
+      const meanLevel = async () => {
+        const levels: number[] = [];
+        await expect
+          .poll(async () => levels.push(await receivedAudioLevel(boPage)), { timeout: 30_000, interval: 200 })
+          .toBeGreaterThanOrEqual(20);
+        return levels.reduce((a, b) => a + b, 0) / levels.length;
+      };
+      const suppressed = await meanLevel();
+      expect(warnings).toEqual([]);
+
+      await adaPage.evaluate(() => {
+        const stored = JSON.parse(localStorage.getItem("quorvel-settings") ?? "{}") as { state?: Record<string, unknown>; version?: number };
+        localStorage.setItem("quorvel-settings", JSON.stringify({ version: 0, ...stored, state: { ...stored.state, noiseSuppressionEnabled: false } }));
+      });
+      await adaPage.reload();
+      await stage(adaPage).getByText("Live stage").waitFor();
+      await expect.poll(() => receivedAudioLevel(boPage), { timeout: 20_000 }).toBeGreaterThan(suppressed * 3.2);
+      const plain = await meanLevel();
+      const cut = 20 * Math.log10(plain / Math.max(suppressed, 1e-6));
+      expect(cut, `noise alone: ${plain} plain, ${suppressed} suppressed`).toBeGreaterThanOrEqual(10);
+    } finally {
+      await Promise.all(contexts.splice(0).map((c) => c.close()));
+      await noisy.close();
+      await rm(folder, { recursive: true, force: true });
+    }
   });
 });

@@ -1,7 +1,6 @@
 import { installVoiceLink } from "../../lib/realtime";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { useSettingsStore } from "../../lib/stores/useSettingsStore";
-import { startPushToTalk } from "./pushToTalk/registration";
 import {
   audioProcessingChanged,
   joinVoiceChannel,
@@ -39,13 +38,22 @@ export function installVoice(): () => void {
       void audioProcessingChanged();
     }
   });
-  // The push-to-talk key lives for the signed-in period.
-  let stopPushToTalk: (() => void) | null = null;
+  // The push-to-talk key lives for the signed-in period; its code loads off the first screen.
+  let pushToTalk: Promise<(() => void) | null> | null = null;
   const followSignIn = (signedIn: boolean) => {
-    if (signedIn && !stopPushToTalk) stopPushToTalk = startPushToTalk((held) => void setPushToTalkActive(held));
-    if (!signedIn && stopPushToTalk) {
-      stopPushToTalk();
-      stopPushToTalk = null;
+    if (signedIn && !pushToTalk) {
+      pushToTalk = import("./pushToTalk/registration").then(
+        (m) => m.startPushToTalk((held) => void setPushToTalkActive(held)),
+        (error: unknown) => {
+          console.error("[voice] the push-to-talk code could not be loaded", error);
+          return null;
+        },
+      );
+    }
+    if (!signedIn && pushToTalk) {
+      const running = pushToTalk;
+      pushToTalk = null;
+      void running.then((stop) => stop?.());
     }
   };
   followSignIn(useAuthStore.getState().user !== null);

@@ -44,6 +44,8 @@ export interface MediaConnectRequest {
   /** the channel whose published microphone others see muted or not; null for conversations */
   channelId: string | null;
   audio: AudioProcessing;
+  /** the microphone to capture where the page captures it itself; null: the default */
+  inputDeviceId: string | null;
 }
 
 /** What the media room tells the voice service. Every callback may arrive at any time after `connect` starts. */

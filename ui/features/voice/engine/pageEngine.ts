@@ -1,10 +1,9 @@
 import {
   ConnectionQuality as RoomQuality,
-  createLocalAudioTrack,
+  LocalAudioTrack,
   Room,
   RoomEvent,
   Track,
-  type LocalAudioTrack,
   type Participant,
   type RemoteAudioTrack,
   type RemoteParticipant,
@@ -13,7 +12,34 @@ import {
 } from "livekit-client";
 import type { ConnectionQuality } from "../../../lib/stores/useVoiceStore";
 import type { AudioProcessing, MediaConnectRequest, MediaEngine, MediaEngineEvents, RoomParticipantInfo } from "./mediaEngine";
+import { buildNoiseSuppressionGraph, teardownNoiseSuppressionGraph } from "./noise/noiseSuppressionGraph";
 import { startSpeakingMonitor } from "./speakingMonitor";
+
+/**
+ * The microphone as captured for a room: mono at 48 kHz, echo cancelled, without the
+ * browser's own gain control or noise suppression (RNNoise does that when it is on).
+ */
+async function captureMicrophone(deviceId: string | null): Promise<MediaStreamTrack> {
+  const audio: MediaTrackConstraints & { voiceIsolation?: boolean } = {
+    autoGainControl: false,
+    sampleRate: 48_000,
+    channelCount: 1,
+    echoCancellation: true,
+    noiseSuppression: false,
+    voiceIsolation: false,
+    ...(deviceId ? { deviceId: { exact: deviceId } } : {}),
+  };
+  const stream = await navigator.mediaDevices.getUserMedia({ audio });
+  const track = stream.getAudioTracks()[0];
+  if (!track) throw new Error("the microphone gave no audio track");
+  return track;
+}
+
+/** The suppressed form of the microphone, or the microphone itself when suppression cannot run. */
+async function suppressed(raw: MediaStreamTrack): Promise<MediaStreamTrack> {
+  const stream = await buildNoiseSuppressionGraph(new MediaStream([raw]));
+  return stream.getAudioTracks()[0] ?? raw;
+}
 
 function quality(value: RoomQuality): ConnectionQuality {
   switch (value) {
@@ -48,6 +74,12 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
   // graph, which stays silent here (see above).
   const elementVolume = (identity: string) => Math.min(1, Math.max(0, (volumes.get(identity) ?? 1) * outputVolume));
   let localTrack: LocalAudioTrack | null = null;
+  // What the microphone captured; the published track is this or its suppressed form.
+  let rawTrack: MediaStreamTrack | null = null;
+  let noiseSuppression = true;
+  let inputDeviceId: string | null = null;
+  // One switch of the published track at a time; the last setting wins.
+  let switching: Promise<void> = Promise.resolve();
   let stopMonitor: (() => void) | null = null;
   let deafened = false;
   let leaving = false;
@@ -151,17 +183,42 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
     stopMonitor?.();
     stopMonitor = null;
     const track = localTrack;
+    const raw = rawTrack;
     localTrack = null;
-    if (!track) return;
+    rawTrack = null;
     try {
-      if (room.localParticipant.getTrackPublication(Track.Source.Microphone)) {
+      if (track && room.localParticipant.getTrackPublication(Track.Source.Microphone)) {
         await room.localParticipant.unpublishTrack(track, true);
       }
     } catch (error) {
       console.warn("[voice] unpublishing the microphone failed", error);
     } finally {
-      track.stop();
+      track?.stop();
+      raw?.stop();
+      teardownNoiseSuppressionGraph();
     }
+  };
+
+  // Noise suppression switched while connected: the same publication gets the other track.
+  const switchNoiseSuppression = (enabled: boolean) => {
+    switching = switching.then(async () => {
+      const track = localTrack;
+      const raw = rawTrack;
+      if (!track || !raw || enabled === noiseSuppression) return;
+      const previous = track.mediaStreamTrack;
+      const next = enabled ? await suppressed(raw) : raw;
+      try {
+        await track.replaceTrack(next, true);
+      } catch (error) {
+        console.error("[voice] switching noise suppression failed", error);
+        if (next !== raw) teardownNoiseSuppressionGraph();
+        return;
+      }
+      noiseSuppression = enabled;
+      if (previous !== raw && previous !== next) previous.stop();
+      if (next === raw) teardownNoiseSuppressionGraph();
+    });
+    return switching;
   };
 
   return {
@@ -170,6 +227,8 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
     async connect(request: MediaConnectRequest) {
       deafened = request.deafened;
       outputVolume = request.audio.outputVolume;
+      noiseSuppression = request.audio.noiseSuppression;
+      inputDeviceId = request.inputDeviceId;
       await room.connect(request.url, request.token, {
         autoSubscribe: true,
         // ICE servers come from the service's configuration, never from the media server's defaults.
@@ -188,10 +247,14 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
     localQuality: () => quality(room.localParticipant.connectionQuality),
 
     async startMicrophone() {
-      const track = await createLocalAudioTrack({ echoCancellation: true, noiseSuppression: true, autoGainControl: true });
+      const raw = await captureMicrophone(inputDeviceId);
+      rawTrack = raw;
+      // The published track is handed over as given: muting only disables it, since the
+      // suppressor keeps reading the microphone behind it.
+      const track = new LocalAudioTrack(noiseSuppression ? await suppressed(raw) : raw, undefined, true);
       localTrack = track;
-      await room.localParticipant.publishTrack(track, { source: Track.Source.Microphone });
-      stopMonitor = startSpeakingMonitor(track.mediaStreamTrack, (speaking) => events.localSpeaking(speaking));
+      await room.localParticipant.publishTrack(track, { source: Track.Source.Microphone, name: "microphone", dtx: true });
+      stopMonitor = startSpeakingMonitor(raw, (speaking) => events.localSpeaking(speaking));
     },
 
     hasPublishedMicrophone: () => localTrack !== null && room.localParticipant.getTrackPublication(Track.Source.Microphone) !== undefined,
@@ -219,6 +282,8 @@ export function createPageEngine(events: MediaEngineEvents): MediaEngine {
     async setAudioProcessing(audio: AudioProcessing) {
       outputVolume = audio.outputVolume;
       for (const [identity, element] of audioElements) element.volume = elementVolume(identity);
+      if (localTrack) await switchNoiseSuppression(audio.noiseSuppression);
+      else noiseSuppression = audio.noiseSuppression;
     },
 
     async disconnect() {

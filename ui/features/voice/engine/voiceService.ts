@@ -399,6 +399,7 @@ async function join(scope: VoiceScope, roomId: string): Promise<void> {
       deafened: voice().isDeafened,
       channelId: scope === "channel" ? roomId : null,
       audio: audioProcessing(),
+      inputDeviceId: useSettingsStore.getState().micDeviceId,
     });
     check();
     writeVoiceResumeRecord({ scope, roomId, serverId });
