@@ -211,6 +211,7 @@ describe("a voice channel shared by two people", () => {
     const boAudio = () => adaPage.locator("[data-voice-audio] audio").evaluate((el: HTMLAudioElement) => el.volume);
     await adaPage.locator(".voice-occupant", { hasText: boName }).click({ button: "right" });
     const menu = adaPage.getByRole("menu", { name: boName });
+    await saveScreens({ en: adaPage }, "occupant-menu");
     await menu.getByRole("menuitemcheckbox", { name: /Mute only for me/ }).click();
     await expect.poll(boAudio).toBe(0);
     await card(adaPage, boName).getByText("Locally muted").waitFor();
@@ -225,6 +226,10 @@ describe("a voice channel shared by two people", () => {
     await expect.poll(boAudio).toBe(0.5);
     await adaPage.keyboard.press("Escape");
     await expect.poll(() => menu.count()).toBe(0);
+    await boPage.locator(".voice-occupant", { hasText: adaName }).click({ button: "right" });
+    await boPage.getByRole("menu", { name: adaName }).getByRole("slider", { name: "Kullanıcı ses düzeyi" }).waitFor();
+    await saveScreens({ en: adaPage, tr: boPage }, "locally-muted");
+    await boPage.keyboard.press("Escape");
   });
 
   it("a reload rejoins the room; leaving ends it for good", async () => {
