@@ -99,7 +99,7 @@ export function GroupPickerDialog({ mode, conversation, candidates, onClose }: P
           onChange={(event) => setName(event.target.value)}
         />
       </label>
-      <p className="chip">{t("social.groupPicker.selectedCount", { count: chosen.length })}</p>
+      <p className="chip group-picker-count">{t("social.groupPicker.selectedCount", { count: chosen.length })}</p>
       {people.length === 0 ? (
         <p className="muted">{t("social.groupPicker.empty")}</p>
       ) : (
