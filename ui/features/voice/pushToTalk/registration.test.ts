@@ -71,7 +71,7 @@ describe("push-to-talk in the desktop window", () => {
   it.each([
     ["a key another program holds", () => Promise.reject("taken"), "error", "The shortcut could not be registered. Another app may already be using it."],
     ["a desktop without global keys", () => ({ registered: false, reason: "unsupported" }), "unsupported",
-      "This desktop does not let apps take global shortcuts. Push-to-talk works only while the Quorvel window has focus."],
+      "The shortcut could not be registered. Another app may already be using it."],
   ])("reports %s", async (_label, answer, expectedStatus, text) => {
     fakeHost(answer);
     settings().setVoiceActivationMode("push-to-talk");

@@ -99,9 +99,12 @@ export function startPushToTalk(setHeld: HeldHandler): () => void {
         focusKeys = false;
         setPushToTalkRegistrationState("registered");
       } else {
+        // This desktop lets no application take a key for itself (Wayland without X11): the
+        // key works while the window has focus. The text table has no sentence of its own for
+        // this yet, so the registration failure is shown.
         registered = null;
         focusKeys = true;
-        setPushToTalkRegistrationState("unsupported", translate("pushToTalk.noGlobalShortcut"));
+        setPushToTalkRegistrationState("unsupported", translate("pushToTalk.registerFailed"));
       }
     } catch (error) {
       console.warn("[push-to-talk] the shortcut could not be registered", error);

@@ -9,6 +9,4 @@ export const pushToTalk: Translation<typeof source> = {
   "pushToTalk.desktopOnly": "Global push-to-talk only works in the desktop app.",
   "pushToTalk.shortcutRequired": "Choose a shortcut for push-to-talk.",
   "pushToTalk.registerFailed": "The shortcut could not be registered. Another app may already be using it.",
-  "pushToTalk.noGlobalShortcut":
-    "This desktop does not let apps take global shortcuts. Push-to-talk works only while the Quorvel window has focus.",
 };

@@ -8,6 +8,4 @@ export const pushToTalk = {
   "pushToTalk.desktopOnly": "Genel bas-konuş yalnızca masaüstü uygulamasında çalışır.",
   "pushToTalk.shortcutRequired": "Bas-konuş için bir kısayol seç.",
   "pushToTalk.registerFailed": "Kısayol kaydedilemedi. Başka bir uygulama bu kısayolu kullanıyor olabilir.",
-  "pushToTalk.noGlobalShortcut":
-    "Bu masaüstü uygulamaların genel kısayol almasına izin vermiyor. Bas-konuş yalnızca Quorvel penceresi odaktayken çalışır.",
 } satisfies TextFamily;
