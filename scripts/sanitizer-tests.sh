@@ -3,8 +3,10 @@
 # in a folder of their own and runs their C++ tests. Any sanitizer report fails the run, also
 # one from a service process a test started and whose exit the test did not look at: every
 # report is written to a file, and the stage fails when one exists.
+# `build` only builds, `run` only runs what was built; no argument does both.
 set -uo pipefail
 cd "$(dirname "$0")/.."
+step=${1:-all}
 SANITIZE_BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
 JOBS=${JOBS:-$(nproc)}
 # Only the C++ test programs and what they start: no window, no interface bundle beyond the
@@ -12,8 +14,11 @@ JOBS=${JOBS:-$(nproc)}
 targets=(host_unit_tests bridge_arguments_fuzz host_links_tests host_transfers_tests host_updater_tests
          quorvel-service quorvel-service-tests quorvel-service-voice-tests quorvel-service-json-fuzz)
 
-cmake -S . -B "$SANITIZE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE= -DQUORVEL_SANITIZE=ON >/dev/null || exit 1
-cmake --build "$SANITIZE_BUILD_DIR" -j "$JOBS" --target "${targets[@]}" || exit 1
+if [[ $step != run ]]; then
+  cmake -S . -B "$SANITIZE_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE= -DQUORVEL_SANITIZE=ON >/dev/null || exit 1
+  cmake --build "$SANITIZE_BUILD_DIR" -j "$JOBS" --target "${targets[@]}" || exit 1
+fi
+[[ $step == build ]] && exit 0
 
 reports="$PWD/$SANITIZE_BUILD_DIR/sanitizer-reports"
 rm -rf "$reports" && mkdir -p "$reports"

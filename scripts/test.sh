@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: C++ units and service tests (ctest, then again built with the address and
-# undefined-behaviour sanitizers), interface units (Vitest), end-to-end tests against the real
-# local service in Debian's Chromium, and the host tests in a real WebKitGTK window under Xvfb;
-# the last two in a network namespace that has only loopback.
+# Runs every test: C++ units and service tests (ctest), interface units (Vitest), end-to-end
+# tests against the real local service in Debian's Chromium, the host tests in a real WebKitGTK
+# window under Xvfb (these two in a network namespace that has only loopback), and last the C++
+# tests again, built with the address and undefined-behaviour sanitizers.
 # Each stage prints its runner's own summary.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +19,15 @@ stage() {
   echo; echo "==== $1 (previous stage: ${took} s)"
 }
 
+# The instrumented build starts at once, at the lowest priority, and the other stages run
+# meanwhile: browsers, windows and services spend much of their time waiting on one another,
+# and the build fills the idle core instead of adding its own minutes to the run.
+sanitizer_log=$(mktemp)
+nice -n 19 scripts/sanitizer-tests.sh build >"$sanitizer_log" 2>&1 &
+sanitizer_build=$!
+
 stage "C++ tests (ctest)"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j 2 || failed+=(ctest)
-
-stage "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer (own build folder)"
-scripts/sanitizer-tests.sh || failed+=(sanitizers)
 
 stage "interface lint (layers and hook rules)"
 (cd ui && npx eslint .) || failed+=(lint)
@@ -38,6 +42,16 @@ fi
 
 stage "host tests in a real window (Xvfb)"
 scripts/with-loopback-only.sh scripts/with-desktop-session.sh node --test --test-reporter=spec host/tests/gui/ || failed+=(host-gui)
+
+stage "C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer (own build folder)"
+if wait "$sanitizer_build"; then
+  tail -n 3 "$sanitizer_log"
+  scripts/sanitizer-tests.sh run || failed+=(sanitizers)
+else
+  cat "$sanitizer_log"
+  failed+=(sanitizers)
+fi
+rm -f "$sanitizer_log"
 
 echo
 echo "last stage: $((SECONDS - stage_started)) s; all stages: ${SECONDS} s"
