@@ -610,8 +610,10 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
 
   g_object_set(capture, "device", preferences.input ? preferences.input->c_str() : static_cast<const char*>(nullptr), nullptr);
   gst::set_caps(capture_caps, "audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
-  // Noise is left to the listener's side; the canceller's own suppressor eats steady sounds.
-  g_object_set(dsp, "probe", probe_name.c_str(), "noise-suppression", FALSE, nullptr);
+  // The canceller only cancels: its own suppressor would eat steady sounds behind RNNoise's
+  // back, and its gain control would keep raising what RNNoise has just lowered (the input
+  // gain setting is the user's level).
+  g_object_set(dsp, "probe", probe_name.c_str(), "noise-suppression", FALSE, "gain-control", FALSE, nullptr);
   g_object_set(capture_volume, "mute", !(preferences.microphone && (!preferences.push_to_talk || held_)), nullptr);
   g_object_set(input_gain, "volume", preferences.input_gain, nullptr);
   // The suppressor works on 48 kHz float samples.
