@@ -7,7 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "contract/limits.hpp"
 #include "domain/accounts/accounts.hpp"
+#include "domain/accounts/access_tokens.hpp"
 #include "domain/accounts/sessions.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/downloads/downloads.hpp"
@@ -56,6 +58,10 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   tokens_ = std::make_unique<domain::AccessTokens>(domain::load_signing_key(key_file, !settings_.signing_key_file),
                                                    settings_.lifetimes.access_token, clock);
 
+  // Forms and links of the file store are signed with a key of their own, made on first start.
+  storage_ = std::make_unique<domain::storage::LocalStore>(
+      settings_.data_dir / "storage", domain::load_signing_key(settings_.data_dir / "storage-key", true), clock);
+
   auto catalog = settings_.legal_documents_file ? read_file(*settings_.legal_documents_file)
                                                 : std::string(domain::builtin_legal_catalog());
   {
@@ -67,7 +73,7 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
   auto authenticate = [this](const http::Request& request) { return domain::authenticate_bearer(*services_, request); };
   hub_ = std::make_shared<hub::Hub>(*db_, authenticate, group_access_, settings_.hub);
   services_ = std::make_unique<domain::Services>(
-      domain::Services{*db_, *tokens_, settings_.lifetimes, clock, *hub_, group_access_, *hub_});
+      domain::Services{*db_, *tokens_, settings_.lifetimes, clock, *hub_, group_access_, *hub_, storage_.get()});
   api_ = std::make_unique<http::Router>(authenticate);
   domain::add_auth_routes(*api_, *services_);
   domain::add_user_routes(*api_, *services_);
@@ -102,6 +108,10 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
       return voice->handle_webhook(request);
     });
   }
+  frontend_->mount(domain::storage::LocalStore::kMount, [store = storage_.get()](const http::Request& request, std::string_view path) {
+    return store->serve(request, path);
+  });
+  storage_->set_origin_check([frontend = frontend_.get()](const std::string& origin) { return frontend->origin_allowed(origin); });
   hub_routes_ = std::make_unique<http::Router>(authenticate);
   hub_->add_routes(*hub_routes_);
   frontend_->mount("/hubs", *hub_routes_);
@@ -116,12 +126,17 @@ Service::Service(ServiceSettings settings, domain::Clock clock) : settings_(std:
     return frontend->handle(request);
   });
   server_->add_socket_endpoint("/hubs/chat", [hub = hub_.get()](const http::Request& request) { return hub->upgrade(request); });
+  // Uploads stream to disk as they arrive: the largest attachment plus its form.
+  server_->add_streamed_endpoint(domain::storage::LocalStore::kUploadPath,
+                                 contract::kAttachmentMaxBytes + domain::storage::LocalStore::kFormOverhead,
+                                 [store = storage_.get()](const http::Request& head) { return store->open_upload(head); });
 }
 
 Service::~Service() { stop(); }
 
 void Service::start() {
   server_->start();
+  storage_->set_origin(origin());
   hub_->start();
   if (voice_) voice_->start();
 }

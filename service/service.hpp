@@ -5,6 +5,7 @@
 
 #include "domain/common/clock.hpp"
 #include "domain/servers/server_events.hpp"
+#include "domain/storage/local_store.hpp"
 #include "domain/services.hpp"
 #include "http/frontend.hpp"
 #include "http/router.hpp"
@@ -47,6 +48,7 @@ class Service {
   ServiceSettings settings_;
   std::unique_ptr<store::Database> db_;
   std::unique_ptr<domain::AccessTokens> tokens_;
+  std::unique_ptr<domain::storage::LocalStore> storage_;
   hub::GroupAccess group_access_;
   std::shared_ptr<hub::Hub> hub_;
   std::unique_ptr<domain::Services> services_;

@@ -8,6 +8,10 @@
 #include "hub/publisher.hpp"
 #include "store/database.hpp"
 
+namespace quorvel::domain::storage {
+class ObjectStore;
+}
+
 namespace quorvel::domain {
 
 struct Lifetimes {
@@ -28,6 +32,8 @@ struct Services {
   hub::GroupAccess& groups;
   // Who is connected: other users' records show a status through `presence.shown_status`.
   hub::Presence& presence;
+  // Where uploaded files live; null where no store is set up (uploads then answer 503).
+  storage::ObjectStore* storage = nullptr;
 };
 
 }  // namespace quorvel::domain

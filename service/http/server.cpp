@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -42,7 +43,8 @@ double elapsed_ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-Request to_request(const bhttp::request<bhttp::string_body>& message, const std::string& remote) {
+template <class Body>
+Request head_of(const bhttp::request<Body>& message, const std::string& remote) {
   Request request;
   request.method = std::string(message.method_string());
   request.target = std::string(message.target());
@@ -52,10 +54,52 @@ Request to_request(const bhttp::request<bhttp::string_body>& message, const std:
     for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     request.headers.emplace_back(std::move(name), std::string(field.value()));
   }
-  request.body = message.body();
   request.remote_address = remote;
   return request;
 }
+
+Request to_request(const bhttp::request<bhttp::string_body>& message, const std::string& remote) {
+  Request request = head_of(message, remote);
+  request.body = message.body();
+  return request;
+}
+
+// A request body handed to a BodySink as it is parsed, never collected.
+struct SinkBody {
+  using value_type = std::shared_ptr<BodySink>;
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(bhttp::header<isRequest, Fields>&, value_type& sink) : sink_(sink) {}
+
+    void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+
+    template <class ConstBufferSequence>
+    std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+      ec = {};
+      std::size_t taken = 0;
+      for (auto buffer : beast::buffers_range_ref(buffers)) {
+        if (!sink_->write(std::string_view(static_cast<const char*>(buffer.data()), buffer.size()))) {
+          ec = beast::error_code(boost::system::errc::operation_canceled, boost::system::generic_category());
+          return taken;
+        }
+        taken += buffer.size();
+      }
+      return taken;
+    }
+
+    void finish(beast::error_code& ec) { ec = {}; }
+
+   private:
+    value_type& sink_;
+  };
+};
+
+struct StreamedEndpoint {
+  std::size_t body_limit;
+  StreamHandler open;
+};
 
 bhttp::response<bhttp::string_body> to_message(Response response, unsigned version, bool keep_alive) {
   bhttp::response<bhttp::string_body> message{static_cast<bhttp::status>(response.status), version};
@@ -217,6 +261,7 @@ struct Shared {
   HttpHandler http;
   WorkQueue work;
   std::map<std::string, UpgradeHandler> sockets;
+  std::map<std::string, StreamedEndpoint> streamed;
   std::atomic<std::uint64_t> next_socket_id{1};
 };
 
@@ -231,34 +276,158 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void run() { net::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::read_next, shared_from_this())); }
 
  private:
+  // The head is read first: it decides whether the body is collected in memory (ordinary
+  // requests, bounded by the body limit) or streamed to a sink (uploads).
   void read_next() {
-    parser_.emplace();
-    parser_->header_limit(16 * 1024);
-    parser_->body_limit(shared_->options.body_limit);
+    head_parser_.emplace();
+    head_parser_->header_limit(16 * 1024);
+    // Which limit applies is known only once the head is read; it is set then. (No
+    // boost::none here: this Beast compares a declared length against an empty limit as larger.)
+    head_parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(shared_->options.read_timeout);
-    bhttp::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+    bhttp::async_read_header(stream_, buffer_, *head_parser_,
+                             beast::bind_front_handler(&HttpSession::on_head, shared_from_this()));
   }
 
-  void on_read(beast::error_code ec, std::size_t) {
-    start_ = Clock::now();
+  // Ends quietly for a peer that went away; true when the caller should stop.
+  bool ended(beast::error_code ec) {
     if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted ||
         ec == net::error::connection_reset || ec == net::error::eof) {
-      return close();
+      close();
+      return true;
     }
-    if (ec == bhttp::error::body_limit) {
-      const auto& head = parser_->get();
-      return reply_and_close(std::string(head.method_string()), std::string(head.target()),
-                             ApiError(413, "request.body_too_large", "The request body is too large.",
-                                      {{"limitBytes", shared_->options.body_limit}}));
-    }
+    return false;
+  }
+
+  void on_head(beast::error_code ec, std::size_t) {
+    start_ = Clock::now();
+    if (ended(ec)) return;
     if (ec == bhttp::error::header_limit) {
       return reply_and_close("-", "-", ApiError(431, "request.headers_too_large", "The request headers are too large."));
     }
     if (ec) {
       return reply_and_close("-", "-", ApiError(400, "request.malformed", "The request could not be read as HTTP/1.1."));
     }
+    const auto& head = head_parser_->get();
+    if (head.method() == bhttp::verb::post) {
+      auto target = head.target();
+      auto endpoint = shared_->streamed.find(std::string(target.substr(0, target.find('?'))));
+      if (endpoint != shared_->streamed.end()) return stream_body(endpoint->second);
+    }
+    std::size_t limit = shared_->options.body_limit;
+    if (declared_length() > limit) return refuse_too_large(limit);
+    parser_.emplace(std::move(*head_parser_));
+    parser_->body_limit(limit);
+    if (parser_->is_done()) return on_read({}, 0);
+    continue_then(parser_->get(), [self = shared_from_this()] {
+      bhttp::async_read(self->stream_, self->buffer_, *self->parser_,
+                        beast::bind_front_handler(&HttpSession::on_read, self));
+    });
+  }
+
+  std::uint64_t declared_length() const {
+    auto length = head_parser_->content_length();
+    return length ? *length : 0;
+  }
+
+  void refuse_too_large(std::size_t limit) {
+    const auto& head = head_parser_->get();
+    return reply_and_close(std::string(head.method_string()), std::string(head.target()),
+                           ApiError(413, "request.body_too_large", "The request body is too large.",
+                                    {{"limitBytes", limit}}));
+  }
+
+  // A client that asked to hear first whether its body is wanted (`Expect: 100-continue`, which
+  // curl sends for large bodies) is told to go on; otherwise it would wait a second or more.
+  template <class Next>
+  void continue_then(const bhttp::fields& head, Next next) {
+    if (!beast::iequals(head[bhttp::field::expect], "100-continue")) return next();
+    auto interim = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, 11);
+    bhttp::async_write(stream_, *interim, [self = shared_from_this(), interim, next](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      next();
+    });
+  }
+
+  void stream_body(const StreamedEndpoint& endpoint) {
+    if (declared_length() > endpoint.body_limit) return refuse_too_large(endpoint.body_limit);
+    const auto& head = head_parser_->get();
+    stream_head_ = std::make_shared<Request>(head_of(head, remote_));
+    StreamDecision decision;
+    try {
+      decision = endpoint.open(*stream_head_);
+    } catch (const std::exception& error) {
+      log_error(std::string("opening a streamed body failed: ") + error.what());
+      decision = error_response(ApiError(500, "server.internal_error", "The service could not complete the request."));
+    }
+    if (auto* answer = std::get_if<Response>(&decision)) {
+      int status = answer->status;
+      log_request(stream_head_->method, stream_head_->path, status, elapsed_ms(start_));
+      return write(to_message(std::move(*answer), head.version(), false));
+    }
+    sink_parser_.emplace(std::move(*head_parser_));
+    sink_parser_->body_limit(endpoint.body_limit);
+    stream_limit_ = endpoint.body_limit;
+    sink_parser_->get().body() = std::get<0>(std::move(decision));
+    if (sink_parser_->is_done()) return on_streamed({}, 0);
+    continue_then(sink_parser_->get(), [self = shared_from_this()] {
+      bhttp::async_read(self->stream_, self->buffer_, *self->sink_parser_,
+                        beast::bind_front_handler(&HttpSession::on_streamed, self));
+    });
+  }
+
+  void on_streamed(beast::error_code ec, std::size_t) {
+    auto sink = sink_parser_->get().body();
+    bool refused = ec == boost::system::errc::operation_canceled;
+    if (ec == bhttp::error::body_limit) {
+      sink_parser_.reset();
+      return reply_and_close(stream_head_->method, stream_head_->path,
+                             ApiError(413, "request.body_too_large", "The request body is too large.",
+                                      {{"limitBytes", stream_limit_}}));
+    }
+    if (!refused && ec) {
+      // The peer went away or stalled: the sink is dropped unfinished and cleans up.
+      sink_parser_.reset();
+      if (!ended(ec)) close();
+      return;
+    }
+    bool keep_alive = !refused && sink_parser_->get().keep_alive();
+    unsigned version = sink_parser_->get().version();
+    sink_parser_.reset();
+    auto head = stream_head_;
+    shared_->work.post([self = shared_from_this(), sink, head, refused, version, keep_alive] {
+      auto reply = std::make_shared<bhttp::response<bhttp::string_body>>();
+      int status = 500;
+      try {
+        Response response = sink->finish(*head, !refused);
+        status = response.status;
+        *reply = to_message(std::move(response), version, keep_alive);
+      } catch (const std::exception& error) {
+        log_error(std::string("finishing a streamed body failed: ") + error.what());
+        *reply = to_message(error_response(ApiError(500, "server.internal_error", "The service could not complete the request.")),
+                            version, false);
+      }
+      net::post(self->stream_.get_executor(), [self, head, reply, status] {
+        log_request(head->method, head->path, status, elapsed_ms(self->start_));
+        self->write(std::move(*reply));
+      });
+    });
+  }
+
+  void on_read(beast::error_code ec, std::size_t) {
+    if (ended(ec)) return;
+    if (ec == bhttp::error::body_limit) {
+      const auto& head = parser_->get();
+      return reply_and_close(std::string(head.method_string()), std::string(head.target()),
+                             ApiError(413, "request.body_too_large", "The request body is too large.",
+                                      {{"limitBytes", shared_->options.body_limit}}));
+    }
+    if (ec) {
+      return reply_and_close("-", "-", ApiError(400, "request.malformed", "The request could not be read as HTTP/1.1."));
+    }
 
     auto message = parser_->release();
+    parser_.reset();
     if (websocket::is_upgrade(message)) return upgrade(std::move(message));
 
     // The handler runs on the work queue; the answer is written back on this connection's strand.
@@ -347,7 +516,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::empty_body>> head_parser_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  std::optional<bhttp::request_parser<SinkBody>> sink_parser_;
+  std::shared_ptr<Request> stream_head_;
+  std::size_t stream_limit_ = 0;
   std::shared_ptr<Shared> shared_;
   std::string remote_;
   Clock::time_point start_;
@@ -383,6 +556,10 @@ Server::~Server() { stop(); }
 
 void Server::add_socket_endpoint(std::string path, UpgradeHandler upgrade) {
   impl_->shared->sockets.emplace(std::move(path), std::move(upgrade));
+}
+
+void Server::add_streamed_endpoint(std::string path, std::size_t body_limit, StreamHandler open) {
+  impl_->shared->streamed.emplace(std::move(path), StreamedEndpoint{body_limit, std::move(open)});
 }
 
 void Server::start() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "http/message.hpp"
@@ -46,6 +47,24 @@ using UpgradeDecision = std::variant<std::shared_ptr<SocketHandler>, Response>;
 using UpgradeHandler = std::function<UpgradeDecision(const Request&)>;
 using HttpHandler = std::function<Response(const Request&)>;
 
+// Takes the body of a streamed request piece by piece as it arrives, so that a large upload is
+// never held in memory. Writes come from a network thread, one at a time and in order; finish()
+// then runs on a handler thread. A sink dropped without finish() (the peer went away, the body
+// was too large, the read timed out) must clean up whatever it wrote.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // The next bytes of the body. False refuses the rest: the answer then comes from finish()
+  // with `complete` false and the connection is closed.
+  virtual bool write(std::string_view bytes) = 0;
+  virtual Response finish(const Request& head, bool complete) = 0;
+};
+
+// For a request on a streamed endpoint, seen with its head only (the body is empty): the sink
+// that takes its body, or the answer sent at once.
+using StreamDecision = std::variant<std::shared_ptr<BodySink>, Response>;
+using StreamHandler = std::function<StreamDecision(const Request& head)>;
+
 struct ServerOptions {
   std::string address = "127.0.0.1";
   unsigned short port = 0;
@@ -69,6 +88,9 @@ class Server {
 
   // WebSocket upgrades on exactly this path go to `upgrade`; call before start().
   void add_socket_endpoint(std::string path, UpgradeHandler upgrade);
+  // POST requests on exactly this path have their bodies streamed to a sink instead of read
+  // into memory, up to `body_limit` bytes (beyond it: 413); call before start().
+  void add_streamed_endpoint(std::string path, std::size_t body_limit, StreamHandler open);
 
   // Binds and starts the threads; throws std::runtime_error when the address cannot be used.
   void start();

@@ -270,6 +270,39 @@ CREATE TABLE conversation_messages (
 );
 CREATE INDEX conversation_messages_history ON conversation_messages(conversation_id, seq);
 )sql"},
+    {7, R"sql(
+-- A presigned upload handed out to one user for one purpose ('attachment': `scope_id` is the
+-- channel). The object key is the service's own, never taken from a file name. `used_at` is set
+-- when the object is claimed (by a message), so no upload serves twice.
+CREATE TABLE upload_sessions (
+  object_key TEXT PRIMARY KEY,
+  purpose TEXT NOT NULL,
+  owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  scope_id TEXT NOT NULL,
+  file_name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  created_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL,
+  used_at TEXT
+);
+CREATE INDEX upload_sessions_owner ON upload_sessions(owner_id, created_at);
+-- Width and height are read from the stored picture by its decoder, null for other files.
+CREATE TABLE message_attachments (
+  id TEXT PRIMARY KEY,
+  message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  object_key TEXT NOT NULL UNIQUE,
+  file_name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  is_image INTEGER NOT NULL,
+  width INTEGER,
+  height INTEGER,
+  url TEXT NOT NULL
+);
+CREATE INDEX message_attachments_message ON message_attachments(message_id, position);
+)sql"},
 };
 
 }  // namespace

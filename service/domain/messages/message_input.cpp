@@ -44,12 +44,12 @@ int query_count(const RequestContext& ctx, const char* name, int fallback, int m
 }
 
 // Trimmed message text; `content_required` when empty, `content_invalid` when too long or not text.
-std::string message_content(const RequestContext& ctx) {
+std::string message_content(const RequestContext& ctx, bool carries_files) {
   auto content = trim(ctx.optional_string("content").value_or(""));
   if (!valid_utf8(content) || content.find('\0') != std::string::npos) {
     throw ApiError(400, "messages.content_invalid", "The message content is invalid.", {{"reason", "encoding"}});
   }
-  if (content.empty()) {
+  if (content.empty() && !carries_files) {
     throw ApiError(400, "messages.content_required", "A message needs content or at least one attachment.");
   }
   if (text_length(content) > kMaxMessageLength) {

@@ -13,9 +13,9 @@ namespace quorvel::domain {
 // it, anything that is not a whole number is refused (400 `messages.request_invalid`).
 int query_count(const http::RequestContext& ctx, const char* name, int fallback, int min, int max);
 
-// Trimmed message text; 400 `messages.content_required` when empty, `messages.content_invalid`
-// when too long or not text.
-std::string message_content(const http::RequestContext& ctx);
+// Trimmed message text; 400 `messages.content_required` when empty (unless files come with it),
+// `messages.content_invalid` when too long or not text.
+std::string message_content(const http::RequestContext& ctx, bool carries_files = false);
 
 // The preview card the client resolved, as stored JSON text, or nothing when none was given or
 // `suppressLinkPreview` is true; 400 `messages.request_invalid` when its shape is wrong.

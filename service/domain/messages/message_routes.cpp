@@ -1,10 +1,12 @@
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <map>
 
 #include "contract/hub_names.hpp"
 #include "domain/common/crypto.hpp"
 #include "domain/common/validation.hpp"
+#include "domain/messages/attachments.hpp"
 #include "domain/messages/bot_commands.hpp"
 #include "domain/messages/message_input.hpp"
 #include "domain/messages/messages.hpp"
@@ -100,7 +102,8 @@ std::vector<NotificationDelivery> notify(store::Session& session, const ChannelA
 // `access`, or the built-in bot answering that member's command.
 Posted post_message(store::Session& session, const ChannelAccess& access, const std::string& author_id,
                     const std::string& content, const std::optional<std::string>& reply_to_id,
-                    const std::optional<std::string>& preview, const std::string& now) {
+                    const std::optional<std::string>& preview, const std::string& now,
+                    const std::function<void(const std::string&)>& before_publishing = {}) {
   std::optional<std::string> replied_author;
   if (reply_to_id) {
     auto target = find_message(session, access.channel.id, *reply_to_id);
@@ -122,6 +125,7 @@ Posted post_message(store::Session& session, const ChannelAccess& access, const 
       .bind(6, preview)
       .bind(7, now)
       .run();
+  if (before_publishing) before_publishing(id);
   auto viewers = channel_viewers(session, access.member.server, access.channel);
   Posted posted;
   posted.message = message_json(session, id);
@@ -138,11 +142,8 @@ void publish(Services& s, const Posted& posted) {
 }
 
 Reply send_message(Services& s, RequestContext& ctx) {
-  if (!ctx.optional_array("attachments").empty()) {
-    // Files are attached through upload sessions, which this service does not offer yet.
-    throw ApiError(400, "messages.attachment_upload_invalid", "The attachment upload session is invalid.");
-  }
-  auto content = message_content(ctx);
+  auto files = attachment_choices(ctx);
+  auto content = message_content(ctx, !files.empty());
   auto reply_to = ctx.optional_string("replyToMessageId");
   if (reply_to && trim(*reply_to).empty()) reply_to.reset();
   auto preview = link_preview(ctx);
@@ -154,7 +155,9 @@ Reply send_message(Services& s, RequestContext& ctx) {
     auto access = load_channel_access(session, ctx.param("channelId"), ctx.user_id());
     access.require(Permission::SendMessages);
     access.require_not_blocked(now);
-    posted = post_message(session, access, ctx.user_id(), content, reply_to, preview, now);
+    posted = post_message(session, access, ctx.user_id(), content, reply_to, preview, now, [&](const std::string& id) {
+      attach_uploads(s, session, id, access.channel.id, ctx.user_id(), files, now);
+    });
     tx.commit();
   }
   publish(s, posted);
@@ -346,6 +349,7 @@ json update_read_state(Services& s, const RequestContext& ctx) {
 }  // namespace
 
 void add_message_routes(http::Router& router, Services& s) {
+  add_attachment_routes(router, s);
   router.add("GET", "/channels/{channelId}/messages", [&s](RequestContext& ctx) { return Reply(message_page(s, ctx)); });
   router.add("POST", "/channels/{channelId}/messages", [&s](RequestContext& ctx) { return send_message(s, ctx); });
   router.add("GET", "/channels/{channelId}/messages/{messageId}/context",

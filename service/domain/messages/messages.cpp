@@ -5,6 +5,7 @@
 
 #include "domain/common/json_values.hpp"
 #include "domain/common/validation.hpp"
+#include "domain/messages/attachments.hpp"
 #include "http/api_error.hpp"
 
 namespace quorvel::domain {
@@ -58,6 +59,12 @@ json read_message(store::Statement& st) {
       {"pinnedAt", deleted ? json(nullptr) : text_or_null(st.optional_text(12))},
       {"linkPreview", preview},
   };
+}
+
+// Deleted messages keep their rows but show nothing of what they carried.
+json with_attachments(store::Session& session, json message) {
+  if (!message["isDeleted"].get<bool>()) message["attachments"] = attachments_json(session, message["id"].get<std::string>());
+  return message;
 }
 
 bool id_char(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-'; }
@@ -161,7 +168,7 @@ json message_json(store::Session& session, const std::string& message_id) {
   auto st = session.statement(std::string(kMessageSelect) + "WHERE m.id = ?1");
   st.bind(1, message_id);
   if (!st.step()) throw std::runtime_error("message " + message_id + " vanished inside its own transaction");
-  return read_message(st);
+  return with_attachments(session, read_message(st));
 }
 
 std::vector<json> messages_before(store::Session& session, const std::string& channel_id, std::int64_t before_seq, int limit) {
@@ -169,7 +176,7 @@ std::vector<json> messages_before(store::Session& session, const std::string& ch
                               "WHERE m.channel_id = ?1 AND m.deleted_at IS NULL AND m.seq < ?2 ORDER BY m.seq DESC LIMIT ?3");
   st.bind(1, channel_id).bind(2, before_seq).bind(3, limit + 1);
   std::vector<json> list;
-  while (st.step()) list.push_back(read_message(st));
+  while (st.step()) list.push_back(with_attachments(session, read_message(st)));
   std::reverse(list.begin(), list.end());
   return list;
 }
@@ -179,7 +186,7 @@ std::vector<json> messages_after(store::Session& session, const std::string& cha
                               "WHERE m.channel_id = ?1 AND m.deleted_at IS NULL AND m.seq > ?2 ORDER BY m.seq LIMIT ?3");
   st.bind(1, channel_id).bind(2, after_seq).bind(3, limit + 1);
   std::vector<json> list;
-  while (st.step()) list.push_back(read_message(st));
+  while (st.step()) list.push_back(with_attachments(session, read_message(st)));
   return list;
 }
 
@@ -188,7 +195,7 @@ std::vector<json> replies_to(store::Session& session, const std::string& message
                               "WHERE m.reply_to_id = ?1 AND m.deleted_at IS NULL ORDER BY m.seq DESC LIMIT ?2");
   st.bind(1, message_id).bind(2, limit);
   std::vector<json> list;
-  while (st.step()) list.push_back(read_message(st));
+  while (st.step()) list.push_back(with_attachments(session, read_message(st)));
   return list;
 }
 
