@@ -618,7 +618,6 @@ std::optional<std::string> GstVoiceEngine::start_attempt() {
   g_object_set(input_gain, "volume", preferences.input_gain, nullptr);
   // The suppressor works on 48 kHz float samples.
   gst::set_caps(float_caps, "audio/x-raw,format=F32LE,rate=48000,channels=1,layout=interleaved");
-  g_object_set(noise_selector, "sync-mode", 1 /* the running clock */, nullptr);
   g_object_set(capture_level, "post-messages", TRUE, "interval", level_interval_ns, "audio-level-meta", TRUE, nullptr);
   g_object_set_data_full(G_OBJECT(capture_level), identity_key, g_strdup(session.request.identity.c_str()), g_free);
 

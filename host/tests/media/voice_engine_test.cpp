@@ -261,9 +261,9 @@ void write_pink_noise(const std::filesystem::path& path, int seconds) {
 
 // Noise suppression, on by default: steady noise alone arrives at the receiver cut; switched
 // off in the running session, the same noise comes through, without a rejoin. How far the
-// suppressor cuts pure noise differs from one session to the next here (mostly 14 dB and far
-// more, sometimes only 4 to 8 dB, with the same noise and without the echo canceller), so this
-// holds it to a plain, audible cut.
+// suppressor cuts pure noise differs from one session to the next here, from 4 dB to more than
+// 50 dB with the same noise (the echo canceller is not the cause), so this holds it to a plain,
+// audible cut.
 TEST_F(VoiceEngineTest, NoiseSuppressionCutsNoiseAtTheReceiverAndSwitchesLive) {
   // The same noise every run, from a fixed seed, long enough for the whole test.
   TempDir folder;
@@ -338,6 +338,8 @@ TEST_F(VoiceEngineTest, ADroppedServerIsRejoinedAndOneThatStaysAwayEndsTheSessio
   servers->stop_livekit();
   const auto ended = events.wait_for_kind("disconnected", from, 60s);
   servers->start_livekit();
+  // The next test joins at once.
+  EXPECT_TRUE(eventually([] { return port_open(LiveKit::port); }));
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->value("reason", ""), "error");
   EXPECT_EQ(ended->value("session", 0u), session);
