@@ -4,6 +4,7 @@ import type { Channel } from "../../lib/records";
 import { joinChannel, leaveChannel } from "../../lib/realtime";
 import { useAuthStore } from "../../lib/stores/useAuthStore";
 import { useServerStore } from "../../lib/stores/useServerStore";
+import { LazyDropOverlay, useFileDrop, usePendingAttachments } from "./attachments";
 import { ChannelComposer, TypingLine } from "./composer";
 import { ChannelTimeline } from "./timeline/ChannelTimeline";
 import { timelinePermissions } from "./timeline/permissionFlags";
@@ -43,6 +44,9 @@ function ChannelChatFrame({ channel, focusText, memberCount }: ChannelChatPanelP
   const server = useServerStore((s) => s.servers.find((x) => x.id === channel.serverId) ?? null);
   const { canManageMessages, canReact, canManageReactions } = timelinePermissions(server, channel, selfId);
   const topic = channel.topic && channel.topic.trim() !== "" ? channel.topic : focusText;
+  // Held here and not in the composer: files dropped anywhere on the panel join them.
+  const attachments = usePendingAttachments();
+  const drop = useFileDrop(attachments.add);
 
   const clearSearch = () => {
     setSearchText("");
@@ -50,7 +54,8 @@ function ChannelChatFrame({ channel, focusText, memberCount }: ChannelChatPanelP
   };
 
   return (
-    <section className="chat-panel" aria-labelledby={titleId}>
+    <section className="chat-panel" aria-labelledby={titleId} {...drop.handlers}>
+      {drop.over && <LazyDropOverlay />}
       <header className="chat-header">
         <div className="chat-header-title">
           <span className="chat-header-glyph" aria-hidden="true">
@@ -104,7 +109,7 @@ function ChannelChatFrame({ channel, focusText, memberCount }: ChannelChatPanelP
           labelledBy={titleId}
         />
         <TypingLine scopeId={channel.id} />
-        <ChannelComposer channel={channel} />
+        <ChannelComposer channel={channel} attachments={attachments} />
       </div>
     </section>
   );

@@ -21,5 +21,6 @@ export { inviteApi, userApi, type UserPatch } from "./userApi";
 export { friendsApi } from "./friendsApi";
 export { conversationApi, emojiReference, MESSAGE_PAGE_SIZE } from "./conversationApi";
 export { channelVoiceApi, linkPreviewApi, messageApi } from "./messageApi";
+export { uploadToPresignedForm, type UploadProgress } from "./presignedUpload";
 export { notificationApi } from "./notificationApi";
 export { voiceApi } from "./voiceApi";

@@ -18,6 +18,9 @@ export interface MessageAttachment {
   isImage: boolean;
   /** fallback only: downloads ask for a fresh access URL first */
   url: string;
+  /** pictures only: the stored picture's size, so the timeline can keep its place before it loads */
+  width?: number;
+  height?: number;
 }
 
 export type ReactionKind = "unicode" | "custom";
@@ -102,11 +105,10 @@ export interface ReactionsResult {
   reactions: ReactionSummary[];
 }
 
+/** A file of a message being sent: the stored object's key and the name to show. */
 export interface UploadedAttachment {
   objectKey: string;
   fileName: string;
-  contentType: string;
-  size: number;
 }
 
 export interface SendChannelMessageData {

@@ -173,7 +173,7 @@ describe("replying", () => {
     useMessageStore.getState().setReplyTarget("general", target);
     render(<ChannelComposer channel={channel("general")} />);
 
-    expect(screen.getByText("Replying")).toBeTruthy();
+    expect(await screen.findByText("Replying")).toBeTruthy();
     expect(screen.getByText("ask @Ops about it")).toBeTruthy();
     await userEvent.type(textbox(), "sure{Enter}");
     await waitFor(() => expect(sent).toHaveLength(1));
@@ -187,11 +187,11 @@ describe("replying", () => {
     ["one file", { content: "", attachments: [attachment("a.png")] }, "a.png"],
     ["several files", { content: " ", attachments: [attachment("a.png"), attachment("b.png")] }, "2 files"],
     ["a long text, cut to 80 characters", { content: "x".repeat(100) }, "x".repeat(80)],
-  ])("previews %s", (_name, extra, preview) => {
+  ])("previews %s", async (_name, extra, preview) => {
     installFakeTransport({});
     useMessageStore.getState().setReplyTarget("general", channelMessage("m1", { channelId: "general", ...extra }));
     render(<ChannelComposer channel={channel("general")} />);
-    expect(screen.getByText(preview)).toBeTruthy();
+    expect(await screen.findByText(preview)).toBeTruthy();
   });
 
   it("the close button clears the target; leaving the channel clears it and the draft", async () => {
@@ -199,7 +199,7 @@ describe("replying", () => {
     const store = useMessageStore.getState();
     store.setReplyTarget("general", channelMessage("m1", { channelId: "general" }));
     const view = render(<ChannelComposer channel={channel("general")} />);
-    await userEvent.click(screen.getByRole("button", { name: "Clear reply" }));
+    await userEvent.click(await screen.findByRole("button", { name: "Clear reply" }));
     expect(useMessageStore.getState().replyTargets.general).toBeNull();
 
     store.setReplyTarget("general", channelMessage("m1", { channelId: "general" }));
@@ -234,12 +234,12 @@ describe("slash commands", () => {
     const user = userEvent.setup();
 
     await user.type(textbox(), "/ro");
-    const list = screen.getByRole("listbox", { name: "Command suggestions" });
+    const list = await screen.findByRole("listbox", { name: "Command suggestions" });
     expect(within(list).getAllByRole("option")).toHaveLength(2);
     // Sorted by bot name: Cubes, then Dicey.
     await user.keyboard("{ArrowDown}{Enter}");
     expect(textbox().value).toBe("/roll ");
-    expect(screen.getByText("/roll <sides>")).toBeTruthy();
+    expect(await screen.findByText("/roll <sides>")).toBeTruthy();
     await user.type(textbox(), "20{Enter}");
 
     await waitFor(() => expect(sent).toHaveLength(1));

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useId, useRef, useState } from "react";
-import type { ChangeEvent, KeyboardEvent } from "react";
+import type { ChangeEvent, ClipboardEvent, KeyboardEvent } from "react";
 import { formatNumber, useI18n } from "../../../lib/i18n";
 import type { Channel, Role, ServerCommand, ServerMember } from "../../../lib/records";
 import { sendTyping } from "../../../lib/realtime";
@@ -10,9 +10,9 @@ import { MentionSuggestionList, mentionOptionId } from "../mentions/MentionSugge
 import { useMentionEditor } from "../mentions/useMentionEditor";
 import { useAutoGrow } from "./useAutoGrow";
 import { messageLength } from "./messageLength";
-import { ReplyBar } from "./ReplyBar";
 import { deliver, planSend, showSendError } from "./sendDraft";
-import { CommandBar, SlashSuggestionList, slashOptionId } from "./SlashSuggestionList";
+import { CommandBar, ReplyBar, SlashSuggestionList } from "./LazyComposerViews";
+import { slashOptionId } from "./slashOptionId";
 import {
   applySlashCommand,
   choiceStillFits,
@@ -22,6 +22,7 @@ import {
   slashSuggestions,
 } from "./slashCommands";
 import { createTypingGate } from "../../../lib/ui/messages";
+import { LazyPendingAttachmentList, usePendingAttachments, type PendingAttachments } from "../attachments";
 
 const NO_MEMBERS: ServerMember[] = [];
 const NO_ROLES: Role[] = [];
@@ -29,13 +30,22 @@ const NO_COMMANDS: ServerCommand[] = [];
 /** The text area grows with its text up to this height, then scrolls. */
 const MAX_TEXTAREA_HEIGHT = 220;
 
-/** The composer below the timeline; a new channel starts a new draft. */
-export function ChannelComposer(props: { channel: Channel }) {
-  return <ComposerForChannel key={props.channel.id} channel={props.channel} />;
+export interface ChannelComposerProps {
+  channel: Channel;
+  /** The pending files, owned by the chat panel (files dropped on it land here). */
+  attachments?: PendingAttachments;
 }
 
-function ComposerForChannel({ channel }: { channel: Channel }) {
+/** The composer below the timeline; a new channel starts a new draft. */
+export function ChannelComposer(props: ChannelComposerProps) {
+  return <ComposerForChannel key={props.channel.id} {...props} />;
+}
+
+function ComposerForChannel({ channel, attachments: given }: ChannelComposerProps) {
   const { t } = useI18n();
+  const own = usePendingAttachments();
+  const attachments = given ?? own;
+  const fileInputRef = useRef<HTMLInputElement>(null);
   const channelId = channel.id;
   const members = useServerStore((s) => s.members[channel.serverId]) ?? NO_MEMBERS;
   const roles = useServerStore((s) => s.roles[channel.serverId]) ?? NO_ROLES;
@@ -76,7 +86,7 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
   const resolved = resolveCommand(commands, parseCommand(state.value), chosenCommandId);
   const isSending = sending > 0;
   const length = messageLength(state.encodedValue);
-  const canSend = !isSending && state.value.trim() !== "" && !length.over;
+  const canSend = !isSending && (state.value.trim() !== "" || attachments.hasAttachments) && !length.over;
 
   const chooseCommand = useCallback(
     (command: ServerCommand) => {
@@ -101,6 +111,7 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
       commands,
       chosenCommandId,
       replyTarget: useMessageStore.getState().replyTargets[channelId] ?? null,
+      hasAttachments: attachments.current().length > 0,
     });
     // Over the bound the send button is off and the counter shows by how much; Enter does nothing.
     if (plan.kind === "nothing" || messageLength(snapshot.encodedValue).over) return;
@@ -110,9 +121,10 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
     }
     sendingRef.current += 1;
     setSending(sendingRef.current);
-    const failure = await deliver(channelId, plan);
+    const failure = await deliver(channelId, plan, attachments);
     if (failure === null) {
       reset("");
+      attachments.clear();
       setChosenCommandId(null);
       useMessageStore.getState().clearReplyTarget(channelId);
     } else {
@@ -123,7 +135,21 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
     sendingRef.current = Math.max(0, sendingRef.current - 1);
     setSending(sendingRef.current);
     setFocusRequest((n) => n + 1);
-  }, [channelId, commands, chosenCommandId, editor, reset]);
+  }, [channelId, commands, chosenCommandId, editor, reset, attachments]);
+
+  const onFilesChosen = (event: ChangeEvent<HTMLInputElement>) => {
+    attachments.add(Array.from(event.currentTarget.files ?? []));
+    // Cleared, so that choosing the same file again is a change too.
+    event.currentTarget.value = "";
+  };
+
+  // Pictures pasted into the text area become attachments; pasted text stays text.
+  const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
+    const files = Array.from(event.clipboardData.files).filter((file) => file.type.startsWith("image/"));
+    if (files.length === 0) return;
+    event.preventDefault();
+    attachments.add(files);
+  };
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (slashItems.length > 0 && !event.nativeEvent.isComposing) {
@@ -179,13 +205,22 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
         />
       ) : null}
       {resolved ? <CommandBar command={resolved} /> : null}
+      <LazyPendingAttachmentList items={attachments.items} sending={isSending} onRemove={attachments.remove} onRetry={() => void send()} />
       <div className="composer-box">
         {slashOpen ? (
           <SlashSuggestionList id={slashListId} items={slashItems} activeIndex={activeSlash} onChoose={chooseCommand} />
         ) : (
           <MentionSuggestionList id={mentionListId} state={state} onChoose={mention.applySuggestion} />
         )}
-        <button type="button" className="composer-icon-button composer-attach" aria-label={t("chat.attachFile")} title={t("chat.attachFile")} disabled={isSending}>
+        <input ref={fileInputRef} type="file" multiple hidden tabIndex={-1} data-testid="composer-file-input" onChange={onFilesChosen} />
+        <button
+          type="button"
+          className="composer-icon-button composer-attach"
+          aria-label={t("chat.attachFile")}
+          title={t("chat.attachFile")}
+          disabled={isSending || !attachments.canAddMoreAttachments}
+          onClick={() => fileInputRef.current?.click()}
+        >
           <PlusIcon />
         </button>
         <textarea
@@ -203,6 +238,7 @@ function ComposerForChannel({ channel }: { channel: Channel }) {
           onChange={onChange}
           onSelect={mention.onSelect}
           onKeyDown={onKeyDown}
+          onPaste={onPaste}
         />
         {length.near && (
           <span id={counterId} className={length.over ? "composer-counter is-over" : "composer-counter"}>

@@ -3,9 +3,9 @@ import { useI18n } from "../../../lib/i18n";
 import type { ServerCommand } from "../../../lib/records";
 import { commandSyntax } from "./slashCommands";
 
-export function slashOptionId(listId: string, index: number): string {
-  return `${listId}-option-${index}`;
-}
+import { slashOptionId } from "./slashOptionId";
+
+export { slashOptionId };
 
 /** The bot commands matching the "/" word being typed; choosing one keeps focus in the text area. */
 export function SlashSuggestionList(props: {

@@ -2,6 +2,7 @@ import { describeApiError, messageApi } from "../../../lib/api";
 import { translate } from "../../../lib/i18n";
 import type { ChannelMessage, ServerCommand } from "../../../lib/records";
 import { toast } from "../../../lib/stores/useToastStore";
+import type { PendingAttachments } from "../attachments";
 import { exactMatches, parseCommand, resolveCommand, startsWithSlash } from "./slashCommands";
 
 export interface DraftToSend {
@@ -13,6 +14,8 @@ export interface DraftToSend {
   commands: readonly ServerCommand[];
   chosenCommandId: string | null;
   replyTarget: ChannelMessage | null;
+  /** Files wait in the composer: a message may then go without text. */
+  hasAttachments?: boolean;
 }
 
 export type SendPlan =
@@ -29,7 +32,7 @@ export type SendPlan =
 export function planSend(draft: DraftToSend): SendPlan {
   const plain = draft.value.trim();
   const stored = draft.encodedValue.trim();
-  if (plain === "") return { kind: "nothing" };
+  if (plain === "" && draft.hasAttachments !== true) return { kind: "nothing" };
   let command: ServerCommand | null = null;
   if (startsWithSlash(draft.value)) {
     const parsed = parseCommand(draft.value);
@@ -37,7 +40,7 @@ export function planSend(draft: DraftToSend): SendPlan {
     if (command === null && exactMatches(draft.commands, parsed).length > 1) {
       return { kind: "refused", message: translate("chat.command.ambiguous") };
     }
-    if (command !== null && draft.replyTarget !== null) {
+    if (command !== null && (draft.replyTarget !== null || draft.hasAttachments === true)) {
       return { kind: "refused", message: translate("chat.command.attachmentsUnsupported") };
     }
   }
@@ -45,18 +48,35 @@ export function planSend(draft: DraftToSend): SendPlan {
   return { kind: "message", content: stored, replyToMessageId: draft.replyTarget?.id ?? null, stored };
 }
 
-/** Runs a command or message plan against the service; a failure becomes the toast text. */
-export async function deliver(channelId: string, plan: Extract<SendPlan, { kind: "command" | "message" }>): Promise<string | null> {
+/**
+ * Runs a command or message plan against the service; a failure becomes the toast text. The
+ * pending files are uploaded first, one after another, by code loaded only when there are any.
+ */
+export async function deliver(
+  channelId: string,
+  plan: Extract<SendPlan, { kind: "command" | "message" }>,
+  attachments?: PendingAttachments,
+): Promise<string | null> {
+  let uploading = false;
   try {
     if (plan.kind === "command") {
       await messageApi.executeCommand(channelId, { commandId: plan.commandId, rawInput: plan.rawInput });
     } else {
+      let files: { objectKey: string; fileName: string }[] = [];
+      if (attachments && attachments.current().length > 0) {
+        uploading = true;
+        const { uploadPending } = await import("../attachments/uploadPending");
+        files = await uploadPending(channelId, attachments.current(), attachments.patch);
+        uploading = false;
+      }
       // The new message is not added here: it arrives through the hub like everyone else's.
-      await messageApi.send(channelId, { content: plan.content, replyToMessageId: plan.replyToMessageId, attachments: [] });
+      await messageApi.send(channelId, { content: plan.content, replyToMessageId: plan.replyToMessageId, attachments: files });
     }
     return null;
   } catch (error) {
-    return describeApiError(error, "chat.sendFailed");
+    // An upload failure already carries the text shown on its file.
+    if (uploading && error instanceof Error && error.name === "UploadFailed") return error.message;
+    return describeApiError(error, uploading ? "chat.uploadFailed" : "chat.sendFailed");
   }
 }
 

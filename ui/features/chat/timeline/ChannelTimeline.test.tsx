@@ -197,7 +197,12 @@ describe("channel timeline", () => {
     await screen.findByText("text theirs");
     const actions = async (row: HTMLElement) => {
       await userEvent.hover(row);
-      const bar = row.querySelector<HTMLElement>(".message-actions")!;
+      // The actions' code arrives with the first hovered row.
+      const bar = await waitFor(() => {
+        const found = row.querySelector<HTMLElement>(".message-actions");
+        if (!found) throw new Error("the row shows no actions yet");
+        return found;
+      });
       const names = within(bar).getAllByRole("button").map((b) => b.getAttribute("aria-label"));
       await userEvent.unhover(row);
       return names;
@@ -221,7 +226,7 @@ describe("channel timeline", () => {
     show();
     const row = rowOf(await screen.findByText("text mine").then((el) => el.textContent!));
     await userEvent.hover(row);
-    await userEvent.click(within(row).getByRole("button", { name: "Delete" }));
+    await userEvent.click(await within(row).findByRole("button", { name: "Delete" }));
     expect(confirm).toHaveBeenCalledWith("Do you want to delete this message?");
     expect(transport.count("DELETE", "/channels/c1/messages/mine")).toBe(0);
     await userEvent.click(within(row).getByRole("button", { name: "Delete" }));

@@ -2,6 +2,7 @@ import { useServerStore } from "../../../lib/stores/useServerStore";
 import type { Translate } from "../../../lib/i18n";
 import type { ChannelMessage, ReplyPreview as ReplyRecord } from "../../../lib/records";
 import { contentToDisplayText } from "../mentions/tokens";
+import { LazyMessageAttachments } from "../attachments/LazyMessageAttachments";
 import { MessageContent } from "./MessageContent";
 
 const REPLY_PREVIEW_LENGTH = 72;
@@ -48,15 +49,7 @@ export function MessageBubble({ message, serverId, t }: { message: ChannelMessag
         </p>
       )}
       {!hasContent && message.isDeleted && <p className="message-content is-deleted">{t("chat.deletedMessage")}</p>}
-      {message.attachments.length > 0 && (
-        <ul className="message-attachments" aria-label={t("chat.attachmentsAria")}>
-          {message.attachments.map((file) => (
-            <li key={file.id} className="message-attachment">
-              <span aria-hidden="true">📎</span> {file.fileName}
-            </li>
-          ))}
-        </ul>
-      )}
+      {!message.isDeleted && message.attachments.length > 0 && <LazyMessageAttachments message={message} t={t} />}
       {!message.isDeleted && message.reactions.length > 0 && (
         <div className="message-reactions">
           {message.reactions.map((reaction) => (

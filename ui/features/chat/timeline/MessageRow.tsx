@@ -1,11 +1,13 @@
-import { memo, useState, type MouseEvent } from "react";
+import { lazy, memo, Suspense, useState, type MouseEvent } from "react";
 import { formatTime, type Translate } from "../../../lib/i18n";
 import type { ChannelMessage } from "../../../lib/records";
 import { useUserPopoutStore } from "../../../lib/stores/useUserPopoutStore";
-import { MessageEditBox } from "../composer";
 import { anchorOf } from "./viewHelpers";
 import { MessageBubble } from "./MessageBubble";
-import { RowActions } from "./RowActions";
+
+// The row actions come with the first hovered row, the edit box with the first edit.
+const RowActions = lazy(() => import("./RowActions").then((m) => ({ default: m.RowActions })));
+const MessageEditBox = lazy(() => import("../composer/MessageEditBox").then((m) => ({ default: m.MessageEditBox })));
 
 export interface MessageRowProps {
   message: ChannelMessage;
@@ -93,21 +95,25 @@ export const MessageRow = memo(function MessageRow(props: MessageRowProps) {
           </div>
         )}
         {editing ? (
-          <MessageEditBox message={message} onClose={() => setEditing(false)} />
+          <Suspense fallback={<MessageBubble message={message} serverId={serverId} t={t} />}>
+            <MessageEditBox message={message} onClose={() => setEditing(false)} />
+          </Suspense>
         ) : (
           <MessageBubble message={message} serverId={serverId} t={t} />
         )}
       </div>
       {(hovered || focused) && !editing && (
-        <RowActions
-          message={message}
-          isOwn={isOwn}
-          canManageMessages={props.canManageMessages}
-          canReact={props.canReact}
-          t={t}
-          onEdit={() => setEditing(true)}
-          onPinsChanged={props.onPinsChanged}
-        />
+        <Suspense fallback={null}>
+          <RowActions
+            message={message}
+            isOwn={isOwn}
+            canManageMessages={props.canManageMessages}
+            canReact={props.canReact}
+            t={t}
+            onEdit={() => setEditing(true)}
+            onPinsChanged={props.onPinsChanged}
+          />
+        </Suspense>
       )}
     </div>
   );

@@ -5,3 +5,4 @@ export { splitLinks, type LinkPiece } from "./linkPass";
 export { TypingLine } from "./TypingLine";
 export { createTypingGate, TYPING_GATE_MS, type TypingGate } from "./typingGate";
 export { typingText } from "./typingText";
+export { fileSizeText } from "./fileSize";
