@@ -1,11 +1,8 @@
 import { after, before, test } from "node:test";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { HostSession, forgetStoredSession, freePort, repoRoot, waitFor } from "./support/host.mjs";
-import { startService } from "./support/service.mjs";
-import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "./support/voice.mjs";
+import { HostSession, forgetStoredSession, waitFor } from "./support/host.mjs";
+import { receivedInBrowser, signedInVoicePage, startVoiceRoom } from "./support/voice.mjs";
 
 // A call in a direct conversation between a person in Chromium and the desktop window, through
 // a real LiveKit server: the browser calls, the window is told, shows the call, joins it from
@@ -13,54 +10,14 @@ import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "./s
 // host's media plane carries its sound; it captures a private sound server's "mic" sink, where
 // a 440 Hz tone plays, and plays into its "speaker" sink; Chromium's fake microphone plays 660 Hz.
 
-const { chromium } = createRequire(path.join(repoRoot, "ui/package.json"))("playwright-core");
-
-let livekit;
-let service;
-let sound;
-let browser;
-let toneDir;
-
+let room;
 before(async () => {
-  const port = await freePort();
-  livekit = await startLiveKit({ webhookUrl: `http://127.0.0.1:${port}/livekit/webhook` });
-  service = await startService({
-    port,
-    args: ["--livekit-url", livekit.url, "--livekit-keys", livekit.keysFile, "--web-root", path.join(repoRoot, "ui/dist")],
-  });
-  sound = await startSoundServer();
-  toneDir = mkdtempSync(path.join(tmpdir(), "quorvel-tone-"));
-  const tone = path.join(toneDir, "tone.wav");
-  writeFileSync(tone, toneWave(660));
-  browser = await chromium.launch({
-    executablePath: process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
-      "--autoplay-policy=no-user-gesture-required", "--allow-loopback-in-peer-connection", `--use-file-for-fake-audio-capture=${tone}`],
-  });
+  room = await startVoiceRoom();
 });
-after(async () => {
-  await browser?.close();
-  await sound?.stop();
-  await service?.stop();
-  await livekit?.stop();
-  if (toneDir) rmSync(toneDir, { recursive: true, force: true });
-});
-
-// The loudest audio arriving in the browser's peer connections right now (0 is silence).
-function receivedInBrowser(page) {
-  return page.evaluate(async () => {
-    let loudest = 0;
-    for (const pc of window.peerConnections) {
-      if (pc.connectionState === "closed") continue;
-      (await pc.getStats()).forEach((r) => {
-        if (r.type === "inbound-rtp" && r.kind === "audio") loudest = Math.max(loudest, r.audioLevel ?? 0);
-      });
-    }
-    return loudest;
-  });
-}
+after(() => room?.stop());
 
 test("the browser calls the window in a direct conversation; the window joins and both hear each other", { timeout: 180000 }, async () => {
+  const { service, sound, browser, livekit } = room;
   const caller = { username: "call_caller", displayName: "Call Caller", email: "call-caller@example.test", password: "correct horse 9" };
   const me = { username: "window_callee", displayName: "Window Callee", email: "window-callee@example.test", password: "correct horse 10" };
   const callerSession = await service.signedUp(caller);

@@ -1,13 +1,10 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { HostSession, freePort, repoRoot, waitFor } from "./support/host.mjs";
-import { startService } from "./support/service.mjs";
-import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "./support/voice.mjs";
+import { HostSession, waitFor } from "./support/host.mjs";
+import { receivedInBrowser, signedInVoicePage, startVoiceRoom } from "./support/voice.mjs";
 
 // A voice channel shared by the desktop window (whose web view has no WebRTC, so the host's own
 // media plane carries the sound) and a person in Chromium, through a real LiveKit server. The
@@ -15,54 +12,14 @@ import { signedInVoicePage, startLiveKit, startSoundServer, toneWave } from "./s
 // its "speaker" sink; Chromium's fake microphone plays 660 Hz. Levels are measured at both ends:
 // the sound server's speaker for the window, WebRTC statistics for the browser.
 
-const { chromium } = createRequire(path.join(repoRoot, "ui/package.json"))("playwright-core");
-
-let livekit;
-let service;
-let sound;
-let browser;
-let toneDir;
-
+let room;
 before(async () => {
-  const port = await freePort();
-  livekit = await startLiveKit({ webhookUrl: `http://127.0.0.1:${port}/livekit/webhook` });
-  service = await startService({
-    port,
-    args: ["--livekit-url", livekit.url, "--livekit-keys", livekit.keysFile, "--web-root", path.join(repoRoot, "ui/dist")],
-  });
-  sound = await startSoundServer();
-  toneDir = mkdtempSync(path.join(tmpdir(), "quorvel-tone-"));
-  const tone = path.join(toneDir, "tone.wav");
-  writeFileSync(tone, toneWave(660));
-  browser = await chromium.launch({
-    executablePath: process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium",
-    args: ["--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
-      "--autoplay-policy=no-user-gesture-required", "--allow-loopback-in-peer-connection", `--use-file-for-fake-audio-capture=${tone}`],
-  });
+  room = await startVoiceRoom();
 });
-after(async () => {
-  await browser?.close();
-  await sound?.stop();
-  await service?.stop();
-  await livekit?.stop();
-  if (toneDir) rmSync(toneDir, { recursive: true, force: true });
-});
-
-// The loudest audio arriving in the browser's peer connections right now (0 is silence).
-function receivedInBrowser(page) {
-  return page.evaluate(async () => {
-    let loudest = 0;
-    for (const pc of window.peerConnections) {
-      if (pc.connectionState === "closed") continue;
-      (await pc.getStats()).forEach((r) => {
-        if (r.type === "inbound-rtp" && r.kind === "audio") loudest = Math.max(loudest, r.audioLevel ?? 0);
-      });
-    }
-    return loudest;
-  });
-}
+after(() => room?.stop());
 
 test("the window and a browser talk in one voice channel: mutes show on both sides, a local mute is the window's alone, a quick rejoin works, a server mute holds, the push-to-talk key opens the window's microphone", { timeout: 180000 }, async () => {
+  const { service, sound, browser, livekit } = room;
   const admin = { username: "voice_admin", displayName: "Voice Admin", email: "voice-admin@example.test", password: "correct horse 7" };
   const me = { username: "window_voice", displayName: "Window Voice", email: "window-voice@example.test", password: "correct horse 8" };
   const adminSession = await service.signedUp(admin);
@@ -154,7 +111,8 @@ test("the window and a browser talk in one voice channel: mutes show on both sid
     await service.api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: true }, adminSession.token);
     await waitFor("silence from the server-muted window", async () => (await receivedInBrowser(page)) < 0.005, { timeoutMs: 20000 });
     await waitFor("the window showing its microphone off", () => session.execute("return !!document.querySelector('.user-dock button[aria-label=\"Mikrofonu aç\"]');"));
-    assert.ok((await sound.speakerLevel()) > 0.02, "the server-muted window still hears the room");
+    // One reading can fall between two of the tone file's loops: wait for the room to be heard.
+    await waitFor("the server-muted window still hearing the room", async () => (await sound.speakerLevel()) > 0.02, { timeoutMs: 20000 });
     await service.api("PUT", `/servers/${server.id}/members/${mine.id}/mute`, { isMuted: false }, adminSession.token);
     await waitFor("the window heard after the server mute is lifted", async () => (await receivedInBrowser(page)) > 0.05, { timeoutMs: 20000 });
 

@@ -4,11 +4,13 @@
 // microphone, and the loudness of what reaches the speaker. The whole window stage runs in a
 // network namespace with only loopback.
 import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
 import { randomBytes } from "node:crypto";
 import { mkdtempSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { freePort, repoRoot, waitFor } from "./host.mjs";
+import { startService } from "./service.mjs";
 
 export const livekitBinary = process.env.QUORVEL_LIVEKIT_BIN ?? path.join(repoRoot, ".tools/bin/livekit-server");
 
@@ -171,4 +173,54 @@ export async function signedInVoicePage(context, origin, account) {
   await page.locator("input[name=password]").fill(account.password);
   await page.locator("button[type=submit]").click();
   return page;
+}
+
+// Everything a window test of a call shares with a person in Chromium: LiveKit whose webhooks
+// reach the service, the service that serves the built interface, the private sound server,
+// and a Chromium whose fake microphone plays a 660 Hz tone (the window's plays 440 Hz).
+export async function startVoiceRoom() {
+  const { chromium } = createRequire(path.join(repoRoot, "ui/package.json"))("playwright-core");
+  const room = { livekit: null, service: null, sound: null, browser: null, toneDir: null };
+  room.stop = async () => {
+    await room.browser?.close();
+    await room.sound?.stop();
+    await room.service?.stop();
+    await room.livekit?.stop();
+    if (room.toneDir) rmSync(room.toneDir, { recursive: true, force: true });
+  };
+  try {
+    const port = await freePort();
+    room.livekit = await startLiveKit({ webhookUrl: `http://127.0.0.1:${port}/livekit/webhook` });
+    room.service = await startService({
+      port,
+      args: ["--livekit-url", room.livekit.url, "--livekit-keys", room.livekit.keysFile, "--web-root", path.join(repoRoot, "ui/dist")],
+    });
+    room.sound = await startSoundServer();
+    room.toneDir = mkdtempSync(path.join(tmpdir(), "quorvel-tone-"));
+    const tone = path.join(room.toneDir, "tone.wav");
+    writeFileSync(tone, toneWave(660));
+    room.browser = await chromium.launch({
+      executablePath: process.env.QUORVEL_CHROMIUM ?? "/usr/bin/chromium",
+      args: ["--no-sandbox", "--disable-gpu", "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+        "--autoplay-policy=no-user-gesture-required", "--allow-loopback-in-peer-connection", `--use-file-for-fake-audio-capture=${tone}`],
+    });
+    return room;
+  } catch (error) {
+    await room.stop();
+    throw error;
+  }
+}
+
+// The loudest audio arriving in a browser page's peer connections right now (0 is silence).
+export function receivedInBrowser(page) {
+  return page.evaluate(async () => {
+    let loudest = 0;
+    for (const pc of window.peerConnections) {
+      if (pc.connectionState === "closed") continue;
+      (await pc.getStats()).forEach((r) => {
+        if (r.type === "inbound-rtp" && r.kind === "audio") loudest = Math.max(loudest, r.audioLevel ?? 0);
+      });
+    }
+    return loudest;
+  });
 }
