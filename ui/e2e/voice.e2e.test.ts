@@ -6,6 +6,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { loadLanguage, localeTags, translateIn, type Language } from "../lib/i18n";
 import { newAccount, type TestAccount } from "./support/accounts";
 import { apiCall, apiUser, sharedServer, type ApiUser } from "./support/api";
+import { receivedAudioLevel, recordPeerConnections, toneWave, wave } from "./support/audio";
 import { launchBrowser, voiceBrowserArgs } from "./support/browser";
 import { startVoiceService } from "./support/livekit";
 import type { RunningService } from "./support/service";
@@ -20,34 +21,6 @@ let service: RunningService | undefined;
 let browser: Browser | undefined;
 let toneFolder: string | undefined;
 const contexts: BrowserContext[] = [];
-
-/** 48 kHz mono 16-bit PCM of the given samples (-1..1); Chromium loops it. */
-function wave(values: Float32Array): Buffer {
-  const rate = 48_000;
-  const samples = values.length;
-  const out = Buffer.alloc(44 + samples * 2);
-  out.write("RIFF", 0);
-  out.writeUInt32LE(36 + samples * 2, 4);
-  out.write("WAVEfmt ", 8);
-  out.writeUInt32LE(16, 16);
-  out.writeUInt16LE(1, 20);
-  out.writeUInt16LE(1, 22);
-  out.writeUInt32LE(rate, 24);
-  out.writeUInt32LE(rate * 2, 28);
-  out.writeUInt16LE(2, 32);
-  out.writeUInt16LE(16, 34);
-  out.write("data", 36);
-  out.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) out.writeInt16LE(Math.round(32_767 * Math.max(-1, Math.min(1, values[i]!))), 44 + i * 2);
-  return out;
-}
-
-/** Two seconds of a 440 Hz tone at half scale. */
-function toneWave(): Buffer {
-  const values = new Float32Array(96_000);
-  for (let i = 0; i < values.length; i += 1) values[i] = 0.49 * Math.sin((2 * Math.PI * 440 * i) / 48_000);
-  return wave(values);
-}
 
 /** Four seconds of pink noise (steady background noise with no voice in it), from a fixed seed. */
 function pinkNoiseWave(): Buffer {
@@ -89,34 +62,6 @@ afterAll(async () => {
   await voiceService?.stop();
   if (toneFolder) await rm(toneFolder, { recursive: true, force: true });
 });
-
-// Every peer connection the page makes, so the test can read what arrives through it.
-function recordPeerConnections(): void {
-  const seen: RTCPeerConnection[] = [];
-  (window as unknown as { peerConnections: RTCPeerConnection[] }).peerConnections = seen;
-  const Original = window.RTCPeerConnection;
-  window.RTCPeerConnection = class extends Original {
-    constructor(...args: ConstructorParameters<typeof RTCPeerConnection>) {
-      super(...args);
-      seen.push(this);
-    }
-  } as typeof RTCPeerConnection;
-}
-
-/** The loudest level of audio arriving from the room right now (0 is silence). */
-function receivedAudioLevel(page: Page): Promise<number> {
-  return page.evaluate(async () => {
-    let loudest = 0;
-    for (const pc of (window as unknown as { peerConnections: RTCPeerConnection[] }).peerConnections) {
-      if (pc.connectionState === "closed") continue;
-      const stats = await pc.getStats();
-      stats.forEach((report: { type: string; kind?: string; audioLevel?: number }) => {
-        if (report.type === "inbound-rtp" && report.kind === "audio") loudest = Math.max(loudest, report.audioLevel ?? 0);
-      });
-    }
-    return loudest;
-  });
-}
 
 async function signIn(account: TestAccount, language: Language, using: Browser = browser!): Promise<Page> {
   const t = translateIn(language);

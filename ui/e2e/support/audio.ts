@@ -6,25 +6,32 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import type { Page } from "playwright-core";
 
-/** Two seconds of a 440 Hz tone at half scale, 48 kHz mono 16-bit PCM; Chromium loops it. */
-export function toneWave(): Buffer {
+/** 48 kHz mono 16-bit PCM of the given samples (-1..1); Chromium loops it. */
+export function wave(values: Float32Array): Buffer {
   const rate = 48_000;
-  const samples = rate * 2;
-  const wave = Buffer.alloc(44 + samples * 2);
-  wave.write("RIFF", 0);
-  wave.writeUInt32LE(36 + samples * 2, 4);
-  wave.write("WAVEfmt ", 8);
-  wave.writeUInt32LE(16, 16);
-  wave.writeUInt16LE(1, 20);
-  wave.writeUInt16LE(1, 22);
-  wave.writeUInt32LE(rate, 24);
-  wave.writeUInt32LE(rate * 2, 28);
-  wave.writeUInt16LE(2, 32);
-  wave.writeUInt16LE(16, 34);
-  wave.write("data", 36);
-  wave.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i += 1) wave.writeInt16LE(Math.round(16_000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 44 + i * 2);
-  return wave;
+  const samples = values.length;
+  const out = Buffer.alloc(44 + samples * 2);
+  out.write("RIFF", 0);
+  out.writeUInt32LE(36 + samples * 2, 4);
+  out.write("WAVEfmt ", 8);
+  out.writeUInt32LE(16, 16);
+  out.writeUInt16LE(1, 20);
+  out.writeUInt16LE(1, 22);
+  out.writeUInt32LE(rate, 24);
+  out.writeUInt32LE(rate * 2, 28);
+  out.writeUInt16LE(2, 32);
+  out.writeUInt16LE(16, 34);
+  out.write("data", 36);
+  out.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i += 1) out.writeInt16LE(Math.round(32_767 * Math.max(-1, Math.min(1, values[i]!))), 44 + i * 2);
+  return out;
+}
+
+/** Two seconds of a 440 Hz tone at half scale. */
+export function toneWave(): Buffer {
+  const values = new Float32Array(96_000);
+  for (let i = 0; i < values.length; i += 1) values[i] = 0.49 * Math.sin((2 * Math.PI * 440 * i) / 48_000);
+  return wave(values);
 }
 
 /** A tone file in a folder of its own; `remove` deletes both. */
