@@ -25,7 +25,8 @@ export async function uploadToPresignedForm(session: UploadSession, file: File, 
         url: session.uploadUrl,
         fields: session.fields,
         fileName: file.name,
-        fileBytes: Array.from(bytes),
+        // Binary as it is: the bridge hands a byte array to the host without a list of numbers.
+        fileBytes: bytes,
       });
     } catch {
       throw new Error(NO_SECURE_CONNECTION);
