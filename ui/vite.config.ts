@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { readBuildSettings } from "./build-settings.ts";
@@ -21,5 +22,9 @@ export default defineConfig({
     setupFiles: ["./vitest.setup.ts"],
     // Views typed into by user-event can take seconds on a loaded two-core machine.
     testTimeout: 20_000,
+    // One worker per core: the default leaves one core to the runner itself, which on a
+    // two-core machine halves the speed of a suite that spends most of its time setting up
+    // each file's document.
+    maxWorkers: availableParallelism(),
   },
 });
