@@ -6,6 +6,7 @@
 #include "domain/common/json_values.hpp"
 #include "domain/friends/relationships.hpp"
 #include "domain/friends/social_records.hpp"
+#include "domain/messages/messages.hpp"
 #include "http/api_error.hpp"
 
 namespace quorvel::domain {
@@ -21,29 +22,7 @@ constexpr const char* kConversationMessageSelect =
     "m.link_preview, m.created_at, m.edited_at, m.deleted_at "
     "FROM conversation_messages m JOIN users u ON u.id = m.author_id ";
 
-json read_conversation_message(store::Statement& st) {
-  bool deleted = !st.is_null(11);
-  json preview = nullptr;
-  if (!deleted && !st.is_null(8)) {
-    preview = json::parse(st.text(8), nullptr, false);
-    if (preview.is_discarded()) preview = nullptr;
-  }
-  return {{"id", st.text(1)},
-          {"conversationId", st.text(2)},
-          {"authorId", st.text(3)},
-          {"authorUsername", st.text(4)},
-          {"authorDisplayName", st.text(5)},
-          {"authorAvatarUrl", text_or_null(st.optional_text(6))},
-          {"content", deleted ? std::string() : st.text(7)},
-          {"createdAt", st.text(9)},
-          {"editedAt", text_or_null(st.optional_text(10))},
-          {"isDeleted", deleted},
-          {"replyTo", nullptr},
-          {"attachments", json::array()},
-          {"reactions", json::array()},
-          {"pinnedAt", nullptr},
-          {"linkPreview", preview}};
-}
+json read_conversation_message(store::Statement& st) { return stored_message_fields(st, "conversationId"); }
 
 ConversationRow read_conversation(store::Statement& st) {
   return {st.text(0), st.text(1), st.optional_text(2), st.optional_text(3), st.text(4), st.text(5)};

@@ -37,28 +37,10 @@ json read_message(store::Statement& st) {
         {"isDeleted", reply_deleted},
     };
   }
-  json preview = nullptr;
-  if (!deleted && !st.is_null(8)) {
-    preview = json::parse(st.text(8), nullptr, false);
-    if (preview.is_discarded()) preview = nullptr;
-  }
-  return {
-      {"id", st.text(1)},
-      {"channelId", st.text(2)},
-      {"authorId", st.text(3)},
-      {"authorUsername", st.text(4)},
-      {"authorDisplayName", st.text(5)},
-      {"authorAvatarUrl", text_or_null(st.optional_text(6))},
-      {"content", deleted ? std::string() : st.text(7)},
-      {"createdAt", st.text(9)},
-      {"editedAt", text_or_null(st.optional_text(10))},
-      {"isDeleted", deleted},
-      {"replyTo", reply},
-      {"attachments", json::array()},
-      {"reactions", json::array()},
-      {"pinnedAt", deleted ? json(nullptr) : text_or_null(st.optional_text(12))},
-      {"linkPreview", preview},
-  };
+  json message = stored_message_fields(st, "channelId");
+  message["replyTo"] = reply;
+  if (!deleted) message["pinnedAt"] = text_or_null(st.optional_text(12));
+  return message;
 }
 
 // Deleted messages keep their rows but show nothing of what they carried.
@@ -110,6 +92,33 @@ std::string collapse_space(std::string_view text) {
 }
 
 }  // namespace
+
+nlohmann::json stored_message_fields(store::Statement& st, const char* scope_key) {
+  using nlohmann::json;
+  bool deleted = !st.is_null(11);
+  json preview = nullptr;
+  if (!deleted && !st.is_null(8)) {
+    preview = json::parse(st.text(8), nullptr, false);
+    if (preview.is_discarded()) preview = nullptr;
+  }
+  return {
+      {"id", st.text(1)},
+      {scope_key, st.text(2)},
+      {"authorId", st.text(3)},
+      {"authorUsername", st.text(4)},
+      {"authorDisplayName", st.text(5)},
+      {"authorAvatarUrl", text_or_null(st.optional_text(6))},
+      {"content", deleted ? std::string() : st.text(7)},
+      {"createdAt", st.text(9)},
+      {"editedAt", text_or_null(st.optional_text(10))},
+      {"isDeleted", deleted},
+      {"replyTo", nullptr},
+      {"attachments", json::array()},
+      {"reactions", json::array()},
+      {"pinnedAt", nullptr},
+      {"linkPreview", preview},
+  };
+}
 
 void ChannelAccess::require(Permission p) const {
   if (!can(p)) forbid();

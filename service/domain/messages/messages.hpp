@@ -51,6 +51,12 @@ struct MessageRow {
 // A message of the channel by id, deleted or not.
 std::optional<MessageRow> find_message(store::Session& session, const std::string& channel_id, const std::string& message_id);
 
+// The fields every stored message shows, in a channel or a conversation, from a select whose
+// columns 1 to 11 are: id, the channel's or conversation's id (named `scope_key`), author id,
+// username, display name, avatar, content, link preview, created, edited, deleted. Replies,
+// pins, attachments and reactions are left empty for the caller to fill.
+nlohmann::json stored_message_fields(store::Statement& st, const char* scope_key);
+
 // The ChannelMessage record of one stored message.
 nlohmann::json message_json(store::Session& session, const std::string& message_id);
 
